@@ -1,0 +1,255 @@
+#include "processor/QuorvelProcessor.h"
+
+#include "library/FactoryContent.h"
+#include "processor/ContentFolders.h"
+#include "processor/Parameters.h"
+#include "platform/Platform.h"
+
+namespace qv
+{
+QuorvelProcessor::QuorvelProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "PARAMS", createParameterLayout()),
+      libraryStore (getLibraryFileFromEnvironment())
+{
+    formatManager.registerBasicFormats();
+    cacheParameterPointers();
+    apvts.addParameterListener (ParamIds::reverseOn, this);
+    installContent();
+    runStartupHooks();
+    vaultThread.startThread();
+    startTimer (30);
+}
+
+QuorvelProcessor::~QuorvelProcessor()
+{
+    stopTimer();
+    apvts.removeParameterListener (ParamIds::reverseOn, this);
+    cancelPendingUpdate();
+    waitForMessageThreadCallbacks();
+
+    // --- Vault take on destruction ---
+    // An armed take has no audio yet and is thrown away with its file; a recording one keeps its
+    // temporary file (the recorder closes the writer when it is destroyed).
+    const int vaultState = vaultRecorder.state.load();
+    if (vaultState == VaultRecorder::armed || vaultState == VaultRecorder::recording)
+        vaultRecorder.requestAbort();
+    vaultRecorder.discardAbortedTake();
+
+    vaultThread.stopThread (2000);
+}
+
+void QuorvelProcessor::cacheParameterPointers()
+{
+    const std::pair<const char*, std::atomic<float>* RawParameterValues::*> table[] = {
+        { ParamIds::attack, &RawParameterValues::attack },
+        { ParamIds::decay, &RawParameterValues::decay },
+        { ParamIds::sustain, &RawParameterValues::sustain },
+        { ParamIds::release, &RawParameterValues::release },
+        { ParamIds::tuneCoarse, &RawParameterValues::tuneCoarse },
+        { ParamIds::tuneFine, &RawParameterValues::tuneFine },
+        { ParamIds::pbRange, &RawParameterValues::pbRange },
+        { ParamIds::voiceMode, &RawParameterValues::voiceMode },
+        { ParamIds::voices, &RawParameterValues::voices },
+        { ParamIds::velSens, &RawParameterValues::velSens },
+        { ParamIds::outputGain, &RawParameterValues::outputGain },
+        { ParamIds::glideMode, &RawParameterValues::glideMode },
+        { ParamIds::glideTime, &RawParameterValues::glideTime },
+        { ParamIds::dropOn, &RawParameterValues::dropOn },
+        { ParamIds::dropSemis, &RawParameterValues::dropSemis },
+        { ParamIds::dropTime, &RawParameterValues::dropTime },
+        { ParamIds::trigMode, &RawParameterValues::trigMode },
+        { ParamIds::pitchMode, &RawParameterValues::pitchMode },
+        { ParamIds::drive, &RawParameterValues::drive },
+        { ParamIds::lofiOn, &RawParameterValues::lofiOn },
+        { ParamIds::lofiBits, &RawParameterValues::lofiBits },
+        { ParamIds::lofiRate, &RawParameterValues::lofiRate },
+        { ParamIds::lofiHardBits, &RawParameterValues::lofiHardBits },
+        { ParamIds::filterHP, &RawParameterValues::filterHP },
+        { ParamIds::filterLP, &RawParameterValues::filterLP },
+        { ParamIds::lofiMix, &RawParameterValues::lofiMix },
+        { ParamIds::reverseOn, &RawParameterValues::reverseOn },
+    };
+
+    for (const auto& [id, member] : table)
+        params.*member = apvts.getRawParameterValue (id);
+}
+
+void QuorvelProcessor::installContent()
+{
+    // copyState flushes the parameters into the tree under the tree's own lock: every value is
+    // a default here, which is what the factory presets are written from.
+    const auto defaultParameters = apvts.copyState();
+    // --- Factory content (construction step 11) ---
+    installFactoryContent (getContentDirectory(), defaultParameters);
+}
+
+void QuorvelProcessor::runStartupHooks()
+{
+    // --- Start-up load hook (construction step 12) ---
+    // Every failure here is silent: the processor simply starts without a sample or a loop.
+    const auto autoload = platform::getEnvironmentVariable ("QUORVEL_AUTOLOAD");
+
+    if (autoload.isEmpty())
+        return;
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (autoload);
+
+    if (! platform::isExistingFile (file) || loadSampleFile (file).failed())
+        return;
+
+    if (platform::getEnvironmentVariable ("QUORVEL_AUTOLOOP") == "1")
+        setSustainLoop (true);
+}
+
+void QuorvelProcessor::waitForMessageThreadCallbacks()
+{
+    // Until a host attaches an editor, JUCE's message thread on Linux is a thread of its own while
+    // the host destroys us from another: stopTimer() and cancelPendingUpdate() do not wait for a
+    // callback already running. Callbacks run one after another on that thread, so once a message
+    // posted now has been delivered, none of ours can still be running.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+        return;
+
+    auto delivered = std::make_shared<juce::WaitableEvent>();
+    if (juce::MessageManager::callAsync ([delivered] { delivered->signal(); }))
+        delivered->wait (2000);
+}
+
+// --- Fixed answers -----------------------------------------------------------------------------
+
+juce::String QuorvelProcessor::getPageFileName() const { return "Quorvel.xml"; }
+const juce::String QuorvelProcessor::getName() const { return "Quorvel"; }
+void QuorvelProcessor::releaseResources() {}
+double QuorvelProcessor::getTailLengthSeconds() const { return 0.0; }
+bool QuorvelProcessor::acceptsMidi() const { return true; }
+bool QuorvelProcessor::producesMidi() const { return false; }
+bool QuorvelProcessor::isMidiEffect() const { return false; }
+bool QuorvelProcessor::hasEditor() const { return true; }
+int QuorvelProcessor::getNumPrograms() { return 1; }
+int QuorvelProcessor::getCurrentProgram() { return 0; }
+void QuorvelProcessor::setCurrentProgram (int) {}
+const juce::String QuorvelProcessor::getProgramName (int) { return {}; }
+void QuorvelProcessor::changeProgramName (int, const juce::String&) {}
+
+juce::AudioProcessorEditor* QuorvelProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool QuorvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+// --- Host state placeholders (the state code replaces these) -----------------------------------
+
+void QuorvelProcessor::getStateInformation (juce::MemoryBlock&) {}
+void QuorvelProcessor::setStateInformation (const void*, int) {}
+
+// --- Parameter snapshots -----------------------------------------------------------------------
+
+namespace
+{
+float read (const std::atomic<float>* value, float fallback) noexcept
+{
+    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+}
+
+int readInt (const std::atomic<float>* value, int fallback) noexcept
+{
+    return value != nullptr ? (int) value->load (std::memory_order_relaxed) : fallback;
+}
+
+bool readBool (const std::atomic<float>* value, bool fallback) noexcept
+{
+    return value != nullptr ? value->load (std::memory_order_relaxed) > 0.5f : fallback;
+}
+} // namespace
+
+EngineSettings QuorvelProcessor::makeEngineSettings() const noexcept
+{
+    const EngineSettings d;
+    EngineSettings s;
+    s.attack = read (params.attack, d.attack);
+    s.decay = read (params.decay, d.decay);
+    s.sustain = read (params.sustain, d.sustain);
+    s.release = read (params.release, d.release);
+    s.tuneCoarse = readInt (params.tuneCoarse, d.tuneCoarse);
+    s.tuneFine = read (params.tuneFine, d.tuneFine);
+    s.pbRange = readInt (params.pbRange, d.pbRange);
+    s.glideMode = readInt (params.glideMode, d.glideMode);
+    s.glideTime = read (params.glideTime, d.glideTime);
+    s.dropOn = readBool (params.dropOn, d.dropOn);
+    s.dropSemis = readInt (params.dropSemis, d.dropSemis);
+    s.dropTime = read (params.dropTime, d.dropTime);
+    s.mono = readBool (params.voiceMode, d.mono);
+    s.voices = readInt (params.voices, d.voices);
+    s.velSens = read (params.velSens, d.velSens);
+    s.oneShot = readBool (params.trigMode, d.oneShot);
+    s.stretch = readBool (params.pitchMode, d.stretch);
+    return s;
+}
+
+void QuorvelProcessor::applyEngineSettings() noexcept
+{
+    engine.settings = makeEngineSettings();
+}
+
+LofiSettings QuorvelProcessor::makeLofiSettings() const noexcept
+{
+    const LofiSettings d;
+    LofiSettings s;
+    s.drive = read (params.drive, d.drive);
+    s.on = readBool (params.lofiOn, d.on);
+    s.bits = readInt (params.lofiBits, d.bits);
+    s.rate = read (params.lofiRate, d.rate);
+    s.hardBits = readBool (params.lofiHardBits, d.hardBits);
+    s.mix = read (params.lofiMix, d.mix);
+    s.highPassHz = read (params.filterHP, d.highPassHz);
+    s.lowPassHz = read (params.filterLP, d.lowPassHz);
+    return s;
+}
+
+// --- Reverse switch, async update and timer ----------------------------------------------------
+
+void QuorvelProcessor::parameterChanged (const juce::String& parameterID, float)
+{
+    if (parameterID != ParamIds::reverseOn)
+        return;
+
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager != nullptr && messageManager->isThisTheMessageThread())
+        triggerAsyncUpdate();
+    else
+        reversePending.store (true);
+}
+
+void QuorvelProcessor::handleAsyncUpdate()
+{
+    const juce::ScopedLock lock (stateLock);
+    // --- Reverse rebuild ---
+    if (sampleState == SampleState::loaded)
+        rebuildPlaybackSample();
+}
+
+void QuorvelProcessor::timerCallback()
+{
+    // The whole tick runs under stateLock so that a destructor on another thread can never
+    // overtake it half-way.
+    const juce::ScopedLock lock (stateLock);
+
+    if (reversePending.exchange (false))
+        handleAsyncUpdate();
+
+    // --- Vault take finalising (timer step 2) ---
+    finaliseTake();
+}
+} // namespace qv
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new qv::QuorvelProcessor();
+}

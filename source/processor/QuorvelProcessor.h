@@ -1,0 +1,219 @@
+#pragma once
+
+#include "engine/LofiProcessor.h"
+#include "engine/RootNote.h"
+#include "engine/SampleData.h"
+#include "engine/VaultRecorder.h"
+#include "engine/VoiceEngine.h"
+#include "library/FileBackedLibraryStore.h"
+#include "processor/PlaybackSample.h"
+#include "processor/VaultFiles.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace qv
+{
+/** The processor's state of the current sample. */
+enum class SampleState : int
+{
+    none = 0,
+    loaded = 1,
+    missing = 2   // restored state named a file that failed to load; path, name and root are kept
+};
+
+/** Raw values of the 27 parameters: the parameter tree's atomics, read lock-free on any thread. */
+struct RawParameterValues
+{
+    std::atomic<float>* attack = nullptr;
+    std::atomic<float>* decay = nullptr;
+    std::atomic<float>* sustain = nullptr;
+    std::atomic<float>* release = nullptr;
+    std::atomic<float>* tuneCoarse = nullptr;
+    std::atomic<float>* tuneFine = nullptr;
+    std::atomic<float>* pbRange = nullptr;
+    std::atomic<float>* voiceMode = nullptr;
+    std::atomic<float>* voices = nullptr;
+    std::atomic<float>* velSens = nullptr;
+    std::atomic<float>* outputGain = nullptr;
+    std::atomic<float>* glideMode = nullptr;
+    std::atomic<float>* glideTime = nullptr;
+    std::atomic<float>* dropOn = nullptr;
+    std::atomic<float>* dropSemis = nullptr;
+    std::atomic<float>* dropTime = nullptr;
+    std::atomic<float>* trigMode = nullptr;
+    std::atomic<float>* pitchMode = nullptr;
+    std::atomic<float>* drive = nullptr;
+    std::atomic<float>* lofiOn = nullptr;
+    std::atomic<float>* lofiBits = nullptr;
+    std::atomic<float>* lofiRate = nullptr;
+    std::atomic<float>* lofiHardBits = nullptr;
+    std::atomic<float>* filterHP = nullptr;
+    std::atomic<float>* filterLP = nullptr;
+    std::atomic<float>* lofiMix = nullptr;
+    std::atomic<float>* reverseOn = nullptr;
+};
+
+/** The plug-in's audio processor. Members marked "message thread" are read and written there under
+    stateLock; the audio thread reaches the sample only through the voice engine's hand-over. */
+class QuorvelProcessor : public juce::AudioProcessor,
+                         private juce::AudioProcessorValueTreeState::Listener,
+                         private juce::AsyncUpdater,
+                         private juce::Timer
+{
+public:
+    QuorvelProcessor();
+    ~QuorvelProcessor() override;
+
+    // juce::AudioProcessor
+    juce::String getPageFileName() const;
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Parameter snapshots (any thread; each value is read atomically, the snapshot as a whole is not).
+    EngineSettings makeEngineSettings() const noexcept;
+    void applyEngineSettings() noexcept;
+    LofiSettings makeLofiSettings() const noexcept;
+
+    // --- Sample loading and playback sample (declarations) ---
+    /** Decodes the file, finds its root note, applies the library's saved edits and hands the new
+        playback sample to the engine. A failure changes nothing. Message thread; takes stateLock. */
+    juce::Result loadSampleFile (const juce::File& file);
+    /** The decoded sample (empty without one); the record itself is immutable. Message thread. */
+    std::shared_ptr<SampleData> getSampleData() const;
+    /** MIDI note name, middle C "C3"; empty outside 0..127. Any thread. */
+    static juce::String getNoteName (int note);
+    /** Builds the playback copy from the edit state and hands it to the engine; does nothing
+        without a loaded sample. Message thread; takes stateLock. */
+    void rebuildPlaybackSample();
+    /** The active loop in frames of the loaded sample (mirrored back when reversed). Message thread. */
+    LoopRegion getLoopRegion() const;
+    /** Switches the sustain loop; fails when no sample is loaded or no loop can be found. Message thread. */
+    juce::Result setSustainLoop (bool on);
+    /** Manual loop in source frames, either order; switches the loop on. Message thread. */
+    void setLoopPoints (double a, double b);
+    /** Fade lengths in ms (0 or less: none) and curves 0..4; rebuilds. Message thread. */
+    void setFadeIn (float ms, int curve);
+    void setFadeOut (float ms, int curve);
+    /** Trim range in source frames (start below 0 or end of 0 or less: untrimmed on that side);
+        rebuilds and re-detects a detected or default root note. Message thread. */
+    void setTrimRange (double start, double end);
+    /** Sets the root note by hand (clamped to 0..127). Message thread. */
+    void setRootNoteOverride (int note);
+    /** Where the last rebuild cut the playback copy from; getLoopRegion inverts with it. */
+    PlaybackLayout playbackLayout;
+
+
+    // --- Host state and presets (declarations) ---
+
+    // --- Vault and printing (declarations) ---
+    /** Message thread: opens a Vault take; error text, "" on success. */
+    juce::String startVaultTake();
+    /** Message thread: asks a rolling take to fade out and end. */
+    void requestVaultStop();
+    /** Message thread (the 30 ms timer): moves a finished take into the Vault as a numbered
+        48 kHz take, or throws an aborted one away. */
+    void finaliseTake();
+    /** Message thread: the path of the take last moved into the Vault ("" when none); emptied. */
+    juce::String takePendingMessage();
+    /** Message thread: the loaded sample's name made safe for file names (takes stateLock). */
+    juce::String makeTokenBaseName();
+    /** Message thread: renders one note of the playback sample into a Vault WAV. Holds stateLock
+        only to take the sample. */
+    juce::Result renderTokenToFile (int note, const juce::File& target);
+    /** Message thread: prints the sample at its root into the Vault; the file's path on success. */
+    juce::Result printToken (juce::String* printedPath);
+    /** Message thread: prints an eight-pad kit along the Vault's kit scale into a new Vault folder. */
+    juce::Result printKit (juce::String* kitFolderPath);
+
+    // --- Collecting and recovery (declarations) ---
+    /** The library's record for the current sample with the edit state written over it (the
+        engine's root note, the active loop, trims, fades, curves). Message thread; caller holds stateLock. */
+    SampleMetadata buildMetadata();
+    /** Stores the current edit state in the library; does nothing without a loaded sample. Message thread. */
+    void saveMetadata();
+    /** Copies the loaded sample into the collect folder's "Collected", saves its metadata there,
+        imports the collect folder and reloads from the copy. collectedPath (when not null) receives
+        the copy's path once the copy is in place. stateLock is not held while copying, importing or
+        reloading. Message thread. */
+    juce::Result collectSample (juce::String* collectedPath);
+    /** Enters the missing state: path, name and root note kept for recovery, no sample, edits reset.
+        Message thread. */
+    void markSampleMissing (const juce::String& path, const juce::String& name, int rootNote);
+    /** Loads the replacement and keeps the root note of the missing sample. Message thread. */
+    juce::Result recoverMissingFromFile (const juce::File& file);
+    /** Recovers from the first file below folder named like the missing one (any letter case). Message thread. */
+    juce::Result recoverMissingFromFolder (const juce::File& folder);
+    /** Recovers from the library's first existing sample named like the missing one. Message thread. */
+    bool relocateMissingViaLibrary();
+
+    // Members, in construction order.
+    juce::AudioProcessorValueTreeState apvts;
+    float guiScale = 1.0f;
+    std::atomic<bool> reversePending { false };
+    VoiceEngine engine;
+    LofiProcessor lofi;
+    juce::AudioFormatManager formatManager;
+    FileBackedLibraryStore libraryStore;
+    juce::CriticalSection stateLock;
+    SampleState sampleState = SampleState::none;
+    RootNoteInfo rootInfo;
+    juce::String samplePath;
+    juce::String sampleName;
+    juce::String currentPresetName;
+    juce::ValueTree presetSnapshot;
+    std::shared_ptr<SampleData> loadedSample;
+    std::shared_ptr<SampleData> playbackSample;
+    double trimStart = -1.0;
+    double trimEnd = -1.0;
+    float fadeInMs = 0.0f;
+    float fadeOutMs = 0.0f;
+    int fadeInCurve = 0;
+    int fadeOutCurve = 0;
+    juce::TimeSliceThread vaultThread { "Quorvel Vault IO" };
+    VaultRecorder vaultRecorder;
+    std::vector<TakeInfo> takes;
+    VaultSettings vaultSettings;
+    juce::String pendingMessage;
+    bool loopOn = false;
+    int activeLoopStart = 0;
+    int activeLoopEnd = 0;
+    int manualLoopStart = 0;
+    int manualLoopEnd = 0;
+    bool manualLoopValid = false;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother;
+    RawParameterValues params;
+
+private:
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
+
+    void cacheParameterPointers();
+    void installContent();
+    void runStartupHooks();
+    void waitForMessageThreadCallbacks();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelProcessor)
+};
+} // namespace qv

@@ -1,0 +1,168 @@
+// Construction defaults, the content folders taken from the environment, the reverse switch's
+// thread hand-off and the timer.
+#include "processor/ContentFolders.h"
+#include "processor/QuorvelProcessor.h"
+
+#include "ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using qv::test::ScopedEnvironment;
+
+TEST (ProcessorDefaults, freshInstanceHasNoSampleAndDefaultState)
+{
+    qv::QuorvelProcessor p;
+    EXPECT_EQ (p.getName(), "Quorvel");
+    EXPECT_EQ (p.getPageFileName(), "Quorvel.xml");
+    EXPECT_EQ (p.sampleState, qv::SampleState::none);
+    EXPECT_EQ (p.rootInfo.note, 60);
+    EXPECT_EQ (p.rootInfo.source, qv::RootNoteSource::defaultNote);
+    EXPECT_TRUE (p.rootInfo.description.isEmpty());
+    EXPECT_EQ (p.loadedSample, nullptr);
+    EXPECT_EQ (p.playbackSample, nullptr);
+    EXPECT_EQ (p.trimStart, -1.0);
+    EXPECT_EQ (p.trimEnd, -1.0);
+    EXPECT_EQ (p.fadeInMs, 0.0f);
+    EXPECT_EQ (p.fadeOutCurve, 0);
+    EXPECT_FALSE (p.loopOn);
+    EXPECT_FALSE (p.manualLoopValid);
+    EXPECT_TRUE (p.vaultSettings.stereo);
+    EXPECT_EQ (p.vaultSettings.bits, 16);
+    EXPECT_EQ (p.vaultSettings.kitScale, 0);
+    EXPECT_EQ (p.guiScale, 1.0f);
+    EXPECT_FALSE (p.presetSnapshot.isValid());
+    EXPECT_TRUE (p.currentPresetName.isEmpty());
+    EXPECT_TRUE (p.vaultThread.isThreadRunning());
+    EXPECT_EQ (p.vaultThread.getThreadName(), "Quorvel Vault IO");
+    EXPECT_EQ (p.apvts.state.getType().toString(), "PARAMS");
+}
+
+TEST (ProcessorDefaults, fixedAnswers)
+{
+    qv::QuorvelProcessor p;
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+}
+
+TEST (ProcessorDefaults, busLayouts)
+{
+    qv::QuorvelProcessor p;
+    const struct
+    {
+        juce::AudioChannelSet set;
+        bool supported;
+    } cases[] = {
+        { juce::AudioChannelSet::mono(), true },
+        { juce::AudioChannelSet::stereo(), true },
+        { juce::AudioChannelSet::disabled(), false },
+        { juce::AudioChannelSet::createLCR(), false },
+        { juce::AudioChannelSet::create5point1(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (c.set);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.supported) << c.set.getDescription();
+    }
+}
+
+TEST (ContentFolders, contentDirectoryFromEnvironmentOrAppData)
+{
+    const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                             .getChildFile ("Application Support").getChildFile ("Velmira").getChildFile ("Quorvel");
+    const auto custom = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qv custom content");
+
+    const struct
+    {
+        std::optional<juce::String> value;
+        juce::File expected;
+    } cases[] = {
+        { std::nullopt, appData },
+        { juce::String(), appData },
+        { custom.getFullPathName(), custom },
+    };
+
+    for (const auto& c : cases)
+    {
+        const ScopedEnvironment env ("QUORVEL_CONTENT_DIR", c.value);
+        EXPECT_EQ (qv::getContentDirectory(), c.expected) << c.value.value_or ("<unset>");
+        EXPECT_FALSE (c.expected == custom && custom.exists()) << "the folder is not created here";
+    }
+}
+
+TEST (ContentFolders, libraryFileFromEnvironmentOrNone)
+{
+    const auto custom = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("my library.xml");
+    {
+        const ScopedEnvironment env ("QUORVEL_LIBRARY_FILE", std::nullopt);
+        EXPECT_EQ (qv::getLibraryFileFromEnvironment(), juce::File());
+    }
+    {
+        const ScopedEnvironment env ("QUORVEL_LIBRARY_FILE", juce::String());
+        EXPECT_EQ (qv::getLibraryFileFromEnvironment(), juce::File());
+    }
+    {
+        const ScopedEnvironment env ("QUORVEL_LIBRARY_FILE", custom.getFullPathName());
+        EXPECT_EQ (qv::getLibraryFileFromEnvironment(), custom);
+    }
+}
+
+namespace
+{
+void setReverse (qv::QuorvelProcessor& p, bool on)
+{
+    p.apvts.getParameter ("reverseOn")->setValueNotifyingHost (on ? 1.0f : 0.0f);
+}
+
+void runMessageLoopFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+} // namespace
+
+TEST (ReverseSwitch, automationOffTheMessageThreadIsDeferredToTheTimer)
+{
+    qv::QuorvelProcessor p;
+    std::thread automation ([&p] { setReverse (p, true); });
+    automation.join();
+
+    EXPECT_TRUE (p.reversePending.load()) << "another thread only raises the flag";
+    runMessageLoopFor (120);
+    EXPECT_FALSE (p.reversePending.load()) << "the next timer tick takes the flag";
+}
+
+TEST (ReverseSwitch, changeOnTheMessageThreadUsesTheAsyncUpdate)
+{
+    qv::QuorvelProcessor p;
+    setReverse (p, true);
+    EXPECT_FALSE (p.reversePending.load());
+    runMessageLoopFor (50);
+    EXPECT_FALSE (p.reversePending.load());
+}
+
+TEST (ProcessorLifecycle, destructionFromAnotherThreadWaitsForRunningCallbacks)
+{
+    // The host may destroy the processor on its own thread while our message thread ticks.
+    for (int i = 0; i < 10; ++i)
+    {
+        auto p = std::make_unique<qv::QuorvelProcessor>();
+        std::thread automation ([&p] { setReverse (*p, true); });
+        automation.join();
+        std::thread host ([&p] { p.reset(); });
+        while (p != nullptr)
+            runMessageLoopFor (5);
+        host.join();
+    }
+    SUCCEED();
+}
