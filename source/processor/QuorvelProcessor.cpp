@@ -108,8 +108,11 @@ void QuorvelProcessor::waitForMessageThreadCallbacks()
     // the host destroys us from another: stopTimer() and cancelPendingUpdate() do not wait for a
     // callback already running. Callbacks run one after another on that thread, so once a message
     // posted now has been delivered, none of ours can still be running.
+    // A caller holding the message manager's lock (JUCE's VST3 wrapper releases us under it) has
+    // already parked the message thread, so nothing of ours can be running there either.
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread()
+        || messageManager->currentThreadHasLockedMessageManager())
         return;
 
     auto delivered = std::make_shared<juce::WaitableEvent>();
@@ -143,11 +146,6 @@ bool QuorvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     const auto output = layouts.getMainOutputChannelSet();
     return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
 }
-
-// --- Host state placeholders (the state code replaces these) -----------------------------------
-
-void QuorvelProcessor::getStateInformation (juce::MemoryBlock&) {}
-void QuorvelProcessor::setStateInformation (const void*, int) {}
 
 // --- Parameter snapshots -----------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "engine/VoiceEngine.h"
 #include "library/FileBackedLibraryStore.h"
 #include "processor/PlaybackSample.h"
+#include "processor/Presets.h"
 #include "processor/VaultFiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -125,6 +126,24 @@ public:
 
 
     // --- Host state and presets (declarations) ---
+    /** The state tree; includeSession adds the values only the host's project keeps. Message
+        thread (or the host's state thread); takes stateLock. */
+    juce::ValueTree createStateTree (bool includeSession);
+    /** Applies a state tree: false, with nothing changed, unless it is a "Quorvel" tree; a sample
+        that cannot be loaded is kept as missing. Message thread; takes stateLock. */
+    bool restoreFromStateTree (const juce::ValueTree& tree, bool fromSession);
+    /** Factory presets, then user presets. Message thread. */
+    juce::Array<PresetEntry> listPresets() const;
+    /** Writes the current state as the user preset of that name. Message thread; takes stateLock. */
+    juce::Result savePreset (const juce::String& name);
+    /** Applies a preset file. Message thread; takes stateLock. */
+    juce::Result loadPresetFile (const juce::File& file);
+    /** Loads the previous (delta < 0) or next preset, stepping over unreadable ones; past either
+        end it brings back the state from before browsing. Message thread; takes stateLock. */
+    juce::Result stepPreset (int delta);
+    /** The file of the current preset, meaningful while currentPresetName is set: stepping goes by
+        file, since several presets can carry one name. Message thread, under stateLock. */
+    juce::File currentPresetFile;
 
     // --- Vault and printing (declarations) ---
     /** Message thread: opens a Vault take; error text, "" on success. */

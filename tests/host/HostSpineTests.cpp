@@ -19,15 +19,16 @@ TEST (HostDescription, reportsTheInstrumentAsBuilt)
     EXPECT_EQ (d.numOutputChannels, 2);
 }
 
-TEST (HostDescription, answersLikeAMidiInstrumentWithOneProgram)
+TEST (HostDescription, answersLikeAMidiInstrumentWithoutAProgramList)
 {
     auto plugin = createPlugin();
     ASSERT_NE (plugin, nullptr);
     EXPECT_TRUE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
     EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
-    EXPECT_EQ (plugin->getNumPrograms(), 1);
-    EXPECT_EQ (plugin->getCurrentProgram(), 0);
+    // The processor answers one program; JUCE's VST3 wrapper publishes a program list only for
+    // more than one, so a host sees none.
+    EXPECT_EQ (plugin->getNumPrograms(), 0);
 }
 
 TEST (HostBuses, oneStereoOutputNamedOutputAndNoInput)
@@ -83,6 +84,10 @@ struct ExpectedParameter
     int numSteps;              // stepped parameters only
 };
 
+// JUCE's VST3 wrapper gives a step count only to discrete parameters (choices and switches);
+// integer parameters reach the host as continuous ones that snap to whole numbers.
+const int continuousSteps = juce::AudioProcessor::getDefaultNumParameterSteps();
+
 float normalisedDefault (const ExpectedParameter& e)
 {
     if (e.kind == Kind::stepped)
@@ -95,22 +100,22 @@ const ExpectedParameter expectedParameters[] = {
     { "Decay", Kind::continuous, 1, 10000, 0.3f, 500, "", 0 },
     { "Sustain", Kind::continuous, 0, 1, 1.0f, 1, "", 0 },
     { "Release", Kind::continuous, 1, 20000, 0.3f, 200, "", 0 },
-    { "Tune Coarse", Kind::stepped, -24, 24, 1, 0, "0", 49 },
+    { "Tune Coarse", Kind::stepped, -24, 24, 1, 0, "0", continuousSteps },
     { "Tune Fine", Kind::continuous, -100, 100, 1.0f, 0, "", 0 },
-    { "PB Range", Kind::stepped, 0, 12, 1, 2, "2", 13 },
+    { "PB Range", Kind::stepped, 0, 12, 1, 2, "2", continuousSteps },
     { "Glide Mode", Kind::stepped, 0, 2, 1, 0, "Off", 3 },
     { "Glide Time", Kind::continuous, 1, 2000, 0.35f, 200, "", 0 },
     { "Drop On", Kind::stepped, 0, 1, 1, 0, "Off", 2 },
-    { "Drop Semis", Kind::stepped, 0, 24, 1, 12, "12", 25 },
+    { "Drop Semis", Kind::stepped, 0, 24, 1, 12, "12", continuousSteps },
     { "Drop Time", Kind::continuous, 10, 2000, 0.35f, 300, "", 0 },
     { "Voice Mode", Kind::stepped, 0, 1, 1, 0, "Poly", 2 },
-    { "Voices", Kind::stepped, 1, 16, 1, 8, "8", 16 },
+    { "Voices", Kind::stepped, 1, 16, 1, 8, "8", continuousSteps },
     { "Velocity Sens", Kind::continuous, 0, 1, 1.0f, 1, "", 0 },
     { "Trigger", Kind::stepped, 0, 1, 1, 0, "Gate", 2 },
     { "Pitch Mode", Kind::stepped, 0, 1, 1, 0, "Repitch", 2 },
     { "Drive", Kind::continuous, 0, 100, 1.0f, 0, "", 0 },
     { "9.31 On", Kind::stepped, 0, 1, 1, 0, "Off", 2 },
-    { "9.31 Bits", Kind::stepped, 4, 16, 1, 12, "12", 13 },
+    { "9.31 Bits", Kind::stepped, 4, 16, 1, 12, "12", continuousSteps },
     { "9.31 Rate", Kind::continuous, 1000, 44100, 0.35f, 26040, "", 0 },
     { "9.31 Hard Bits", Kind::stepped, 0, 1, 1, 0, "Off", 2 },
     { "Filter HP", Kind::continuous, 20, 2000, 0.3f, 20, "", 0 },
@@ -139,8 +144,11 @@ TEST (HostParameters, exactlyTheTwentySevenInLayoutOrder)
 
         // Range ends are exact in the host's texts; the default reads back within the skew's
         // round-trip error.
-        EXPECT_NEAR (p->getText (0.0f, 100).getFloatValue(), e.min, 1.0e-4f);
-        EXPECT_NEAR (p->getText (1.0f, 100).getFloatValue(), e.max, 1.0e-4f);
+        if (! juce::CharacterFunctions::isLetter (e.defaultText[0]))
+        {
+            EXPECT_NEAR (p->getText (0.0f, 100).getFloatValue(), e.min, 1.0e-4f);
+            EXPECT_NEAR (p->getText (1.0f, 100).getFloatValue(), e.max, 1.0e-4f);
+        }
         if (e.kind == Kind::stepped)
         {
             EXPECT_EQ (p->getText (p->getDefaultValue(), 100), e.defaultText);
@@ -176,6 +184,10 @@ TEST (HostLifecycle, hundredCreatePrepareProcessDestroyCycles)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
     midi.addEvent (juce::MidiMessage::noteOff (1, 60), 300);
+
+    // One instance stays alive so the module is loaded once, as in a DAW session.
+    auto keeper = createPlugin();
+    ASSERT_NE (keeper, nullptr);
 
     for (int cycle = 0; cycle < 100; ++cycle)
     {

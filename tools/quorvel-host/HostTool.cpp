@@ -1,4 +1,5 @@
 #include "HostTool.h"
+#include "PlayPhrase.h"
 
 #include <iostream>
 
@@ -16,7 +17,7 @@ Options parseOptions (const juce::StringArray& args)
     return options;
 }
 
-juce::String optionsUsage() { return {}; }
+juce::String optionsUsage() { return playUsage(); }
 
 namespace
 {
@@ -77,6 +78,16 @@ juce::String describe (const juce::PluginDescription& d, juce::AudioPluginInstan
 
 int run (const Options& options)
 {
+    juce::String playError;
+    const auto play = parsePlayRequest (options.extra, playError);
+    if (playError.isNotEmpty())
+    {
+        std::cerr << playError << "\n";
+        return 2;
+    }
+    if (play.has_value())
+        prepareAutoload (*play);
+
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile (found, options.bundle.getFullPathName());
@@ -95,6 +106,6 @@ int run (const Options& options)
     }
 
     std::cout << describe (*found.getFirst(), *instance);
-    return 0;
+    return play.has_value() ? playPhrase (*instance, *play) : 0;
 }
 } // namespace qv::host

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/EngineSettings.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+namespace qv
+{
+/** The character stage between the voice engine and the output gain: drive (three tanh stages),
+    a crusher (linear or mu-law bit reduction after a fractional sample-and-hold, with a dry/wet
+    mix) and a 12 dB/octave high-pass and low-pass.
+
+    Only one thread at a time may use an instance: the host's audio thread for the processor's own
+    module (prepare from prepareToPlay), the calling thread for a private offline one. */
+class LofiProcessor
+{
+public:
+    LofiProcessor();
+    ~LofiProcessor();
+
+    /** Audio thread (the host's prepareToPlay), never during process. Allocates the filter state
+        for numChannels channels (at least one); later blocks never filter more channels. */
+    void prepare (double newSampleRate, juce::uint32 maximumBlockSize, int numChannels);
+
+    /** Audio thread. Clears the filters and the hold counters; the held values stay. */
+    void reset() noexcept;
+
+    /** Audio thread, every block; processes the buffer in place and never allocates. Drive and
+        crusher touch the first two channels, the filters every prepared channel. */
+    void process (juce::AudioBuffer<float>& buffer, const LofiSettings& settings) noexcept;
+
+private:
+    struct ChannelState
+    {
+        double sampleRate = 44100.0;
+        float holdPeriod = 1.0f;   // output samples per held value
+        float holdCounter = 0.0f;  // samples since the last capture, fractional
+        float heldValue = 0.0f;
+    };
+
+    void applyDrive (juce::AudioBuffer<float>& buffer, int numChannels, float drive) noexcept;
+    void applyCrusher (juce::AudioBuffer<float>& buffer, int numChannels, const LofiSettings& settings) noexcept;
+    float quantise (float value) const noexcept;
+    void applyFilter (juce::dsp::StateVariableTPTFilter<float>& filter, juce::AudioBuffer<float>& buffer,
+                      float cutoffHz) noexcept;
+
+    int hardBits = 0;                 // 1 linear, 0 companded
+    float levels = 2048.0f;           // steps per polarity, 2^(bits - 1)
+    float levelStep = 1.0f / 2048.0f;
+    std::array<ChannelState, 2> channels;
+    juce::dsp::StateVariableTPTFilter<float> highPass;
+    juce::dsp::StateVariableTPTFilter<float> lowPass;
+    double sampleRate = 44100.0;
+    int filterChannels = 2;           // channels the filters hold state for (JUCE constructs them with two)
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LofiProcessor)
+};
+} // namespace qv

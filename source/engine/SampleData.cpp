@@ -1,0 +1,162 @@
+#include "engine/SampleData.h"
+
+#include "platform/Platform.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstring>
+#include <new>
+
+namespace qv
+{
+namespace
+{
+/** The first reader any registered format gives for the file, in registration order; a format
+    that cannot read the stream deletes it. */
+std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+
+        if (! format->canHandleFile (file))
+            continue;
+
+        if (auto stream = file.createInputStream())
+            if (auto* reader = format->createReaderFor (stream.release(), true))
+                return std::unique_ptr<juce::AudioFormatReader> (reader);
+    }
+
+    return {};
+}
+
+/** NaN and infinities (all exponent bits set) become 0; done on the bits so the loop stays
+    branch-free and vectorises. */
+void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept
+{
+    constexpr uint32_t exponentBits = 0x7f800000u;
+    const int numSamples = buffer.getNumSamples();
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            uint32_t bits;
+            std::memcpy (&bits, data + i, sizeof (bits));
+            bits &= (bits & exponentBits) == exponentBits ? 0u : ~0u;
+            std::memcpy (data + i, &bits, sizeof (bits));
+        }
+    }
+}
+
+/** Frames [first, first + count) of the channel mean, summed in channel order. */
+void channelMean (const juce::AudioBuffer<float>& buffer, juce::int64 first, int count, float* mean) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    juce::FloatVectorOperations::copy (mean, buffer.getReadPointer (0, (int) first), count);
+
+    for (int ch = 1; ch < numChannels; ++ch)
+        juce::FloatVectorOperations::add (mean, buffer.getReadPointer (ch, (int) first), count);
+
+    if (numChannels > 1)
+        juce::FloatVectorOperations::multiply (mean, 1.0f / (float) numChannels, count);
+}
+
+std::shared_ptr<SampleData> readSample (juce::AudioFormatReader& reader, const juce::File& file, juce::String& error)
+{
+    const auto frames = (int) juce::jmin (reader.lengthInSamples, (juce::int64) maxSampleFrames);
+    const auto channels = (int) juce::jmin (reader.numChannels, (unsigned int) maxSampleChannels);
+
+    if (frames < 1 || channels < 1)
+    {
+        error = "Empty audio file: " + file.getFileName();
+        return {};
+    }
+
+    auto sample = std::make_shared<SampleData>();
+    sample->buffer.setSize (channels, frames);
+
+    if (! reader.read (&sample->buffer, 0, frames, 0, true, channels == 2))
+    {
+        error = "Failed reading audio data from: " + file.getFileName();
+        return {};
+    }
+
+    zeroNonFiniteSamples (sample->buffer);
+    sample->sampleRate = reader.sampleRate > 0.0 ? reader.sampleRate : 44100.0;
+    sample->bitsPerSample = reader.bitsPerSample;
+    sample->numChannels = reader.numChannels;
+    sample->name = file.getFileNameWithoutExtension();
+    sample->path = file.getFullPathName();
+    sample->rootNote = 60;
+    sample->overview = computePeaks (sample->buffer);
+    return sample;
+}
+} // namespace
+
+std::shared_ptr<SampleData> decodeAudioFile (juce::AudioFormatManager& formats, const juce::File& file,
+                                             juce::String& error)
+{
+    error.clear();
+
+    if (file.getFullPathName().isEmpty() || ! platform::isExistingFile (file))
+    {
+        error = "File not found: " + file.getFullPathName();
+        return {};
+    }
+
+    // A file too large for memory (or a decoder that runs out of it) is a load error like any other.
+    try
+    {
+        auto reader = createReader (formats, file);
+
+        if (reader == nullptr)
+        {
+            error = "Unsupported or unreadable audio file: " + file.getFileName();
+            return {};
+        }
+
+        return readSample (*reader, file, error);
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = "Not enough memory to load: " + file.getFileName();
+        return {};
+    }
+}
+
+std::vector<float> computePeaks (const juce::AudioBuffer<float>& buffer)
+{
+    std::vector<float> peaks ((size_t) overviewBuckets * 2, 0.0f);
+    const auto n = (juce::int64) buffer.getNumSamples();
+
+    if (n < 1 || buffer.getNumChannels() < 1)
+        return peaks;
+
+    constexpr int chunkFrames = 4096;
+    std::vector<float> mean (chunkFrames);
+
+    for (juce::int64 b = 0; b < overviewBuckets; ++b)
+    {
+        const auto first = (b * n) / overviewBuckets;
+        const auto last = juce::jmin (n, juce::jmax (first + 1, ((b + 1) * n) / overviewBuckets));
+        float lowest = 0.0f, highest = 0.0f;
+
+        for (auto chunk = first; chunk < last; chunk += chunkFrames)
+        {
+            const auto count = (int) juce::jmin ((juce::int64) chunkFrames, last - chunk);
+            channelMean (buffer, chunk, count, mean.data());
+            const auto range = juce::FloatVectorOperations::findMinAndMax (mean.data(), count);
+            lowest = juce::jmin (lowest, range.getStart());
+            highest = juce::jmax (highest, range.getEnd());
+        }
+
+        peaks[(size_t) (2 * b)] = lowest;
+        peaks[(size_t) (2 * b + 1)] = highest;
+    }
+
+    return peaks;
+}
+} // namespace qv

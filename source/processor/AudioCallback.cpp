@@ -1,0 +1,64 @@
+#include "processor/QuorvelProcessor.h"
+
+#include "processor/Parameters.h"
+
+#include <cmath>
+
+namespace qv
+{
+namespace
+{
+constexpr double outputGainRampSeconds = 0.02;
+
+/** The linear gain of the "outputGain" parameter. A NaN or infinity from a broken host or state
+    plays at the default 0 dB instead of reaching the output. */
+float outputGainOf (const std::atomic<float>* decibelsValue) noexcept
+{
+    const float decibels = decibelsValue != nullptr ? decibelsValue->load (std::memory_order_relaxed) : 0.0f;
+    return decibelsToGain (std::isfinite (decibels) ? decibels : 0.0f);
+}
+} // namespace
+
+// Host's prepare call, never at the same time as processBlock.
+void QuorvelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // --- Vault recorder on prepare ---
+    {
+        // The message thread's timer finalises takes under stateLock; holding it here keeps the two
+        // from closing the same writer at once.
+        const juce::ScopedLock lock (stateLock);
+        vaultRecorder.prepare (sampleRate, vaultThread);
+    }
+
+    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    lofi.prepare (sampleRate, (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock),
+                  juce::jmax (1, getTotalNumOutputChannels()));
+
+    // The first block after a prepare plays at the final gain: no fade-in.
+    outputGainSmoother.reset ((int) std::floor (sampleRate * outputGainRampSeconds));
+    outputGainSmoother.setCurrentAndTargetValue (outputGainOf (params.outputGain));
+}
+
+// Host's audio thread. No lock of ours, no allocation: the snapshots are plain structs.
+void QuorvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    // Parameter changes reach the engine at block starts only, never in the middle of a block.
+    applyEngineSettings();
+    engine.renderNextBlock (buffer, midiMessages);
+    lofi.process (buffer, makeLofiSettings());
+
+    // A changed target starts a new ramp from the value reached; every channel of a frame gets
+    // the same factor.
+    outputGainSmoother.setTargetValue (outputGainOf (params.outputGain));
+    outputGainSmoother.applyGain (buffer, buffer.getNumSamples());
+
+    // --- Vault push ---
+    const int vaultState = vaultRecorder.state.load();
+    if ((vaultState == VaultRecorder::armed || vaultState == VaultRecorder::recording) && buffer.getNumChannels() > 0)
+        vaultRecorder.pushBlock (buffer.getReadPointer (0),
+                                 buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr,
+                                 buffer.getNumSamples());
+}
+} // namespace qv

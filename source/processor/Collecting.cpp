@@ -1,0 +1,183 @@
+#include "processor/Collecting.h"
+
+#include "platform/Platform.h"
+#include "processor/QuorvelProcessor.h"
+
+namespace qv
+{
+namespace
+{
+bool isBelowIgnoringCase (const juce::File& file, const juce::File& folder)
+{
+    const auto folderPath = folder.getFullPathName();
+    for (auto parent = file.getParentDirectory(); parent != parent.getParentDirectory(); parent = parent.getParentDirectory())
+        if (parent.getFullPathName().equalsIgnoreCase (folderPath))
+            return true;
+    return false;
+}
+
+// The file a collect writes or reuses. A file already in "Collected" is reused only when it holds
+// exactly the same bytes: same name and size is not enough to be the same sample.
+juce::File chooseCollectTarget (const juce::File& source, const juce::File& collectRoot, const juce::File& folder)
+{
+    if (isBelowIgnoringCase (source, collectRoot))
+        return source;
+
+    const auto target = folder.getChildFile (source.getFileName());
+    if (! target.exists())
+        return target;
+    if (platform::isExistingFile (target) && target.hasIdenticalContentTo (source))
+        return target;
+    return target.getNonexistentSibling (true);
+}
+
+// Only an absolute path names a file; anything else restored from a project is not looked for.
+juce::String missingFileName (const juce::String& samplePath)
+{
+    return juce::File::isAbsolutePath (samplePath) ? juce::File (samplePath).getFileName() : juce::String();
+}
+} // namespace
+
+juce::File getCollectDirectory()
+{
+    const auto fromEnvironment = platform::getEnvironmentVariable ("QUORVEL_COLLECT_DIR");
+    if (fromEnvironment.isNotEmpty())
+        return juce::File (fromEnvironment);
+
+    return platform::getMusicDirectory().getChildFile ("Quorvel Library");
+}
+
+SampleMetadata QuorvelProcessor::buildMetadata()
+{
+    auto record = libraryStore.load (samplePath).value_or (SampleMetadata {});
+    const auto loop = loopOn ? getLoopRegion() : LoopRegion {};
+    const auto storeLoop = loopOn && loop.valid;
+
+    record.rootNote = engine.rootNote.load();
+    record.sustainLoop = loopOn;
+    record.loopStart = storeLoop ? loop.start : -1.0;
+    record.loopEnd = storeLoop ? loop.end : -1.0;
+    record.trimStart = trimStart;
+    record.trimEnd = trimEnd;
+    record.fadeInMs = fadeInMs;
+    record.fadeOutMs = fadeOutMs;
+    record.fadeInCurve = fadeInCurve;
+    record.fadeOutCurve = fadeOutCurve;
+    return record;
+}
+
+void QuorvelProcessor::saveMetadata()
+{
+    const juce::ScopedLock sl (stateLock);
+    if (sampleState != SampleState::loaded || samplePath.isEmpty())
+        return;
+
+    const auto record = buildMetadata();
+    libraryStore.save (samplePath, record);
+    rootInfo = { record.rootNote, RootNoteSource::savedMetadata, "saved metadata: " + getNoteName (record.rootNote) };
+}
+
+juce::Result QuorvelProcessor::collectSample (juce::String* collectedPath)
+{
+    juce::File source;
+    SampleMetadata record;
+    {
+        const juce::ScopedLock sl (stateLock);
+        if (sampleState != SampleState::loaded || samplePath.isEmpty())
+            return juce::Result::fail ("No sample loaded.");
+        source = juce::File (samplePath);
+        record = buildMetadata();
+    }
+
+    if (! platform::isExistingFile (source))
+        return juce::Result::fail ("Source file is gone: " + source.getFileName());
+
+    const auto collectRoot = getCollectDirectory();
+    const auto folder = collectRoot.getChildFile ("Collected");
+    if (folder.createDirectory().failed() && ! platform::isExistingDirectory (folder))
+        return juce::Result::fail ("Could not create " + folder.getFullPathName());
+
+    const auto target = chooseCollectTarget (source, collectRoot, folder);
+    if (! target.getFullPathName().equalsIgnoreCase (source.getFullPathName()) && ! platform::isExistingFile (target))
+    {
+        if (! source.copyFileTo (target))
+        {
+            target.deleteFile();
+            return juce::Result::fail ("Could not copy into " + folder.getFullPathName());
+        }
+    }
+
+    libraryStore.save (target.getFullPathName(), record);
+    const auto saved = libraryStore.getLastWriteResult();
+    libraryStore.importFolder (collectRoot, formatManager.getWildcardForAllFormats());
+
+    const auto loaded = loadSampleFile (target);
+    if (collectedPath != nullptr)
+        *collectedPath = target.getFullPathName();
+    return loaded.failed() ? loaded : saved;
+}
+
+void QuorvelProcessor::markSampleMissing (const juce::String& path, const juce::String& name, int rootNote)
+{
+    const juce::ScopedLock sl (stateLock);
+    sampleState = SampleState::missing;
+    samplePath = path;
+    sampleName = name;
+    loadedSample.reset();
+    playbackSample.reset();
+    loopOn = false;
+    activeLoopStart = 0;
+    activeLoopEnd = 0;
+    manualLoopValid = false;
+    trimStart = -1.0;
+    trimEnd = -1.0;
+    fadeInMs = 0.0f;
+    fadeOutMs = 0.0f;
+    fadeInCurve = 0;
+    fadeOutCurve = 0;
+    engine.rootNote.store (juce::jlimit (0, 127, rootNote));
+    engine.setSample (nullptr);
+}
+
+juce::Result QuorvelProcessor::recoverMissingFromFile (const juce::File& file)
+{
+    const juce::ScopedLock sl (stateLock);
+    const auto remembered = juce::jlimit (0, 127, engine.rootNote.load());
+
+    const auto loaded = loadSampleFile (file);
+    if (loaded.failed())
+        return loaded;
+
+    engine.rootNote.store (remembered);
+    rootInfo = { remembered, RootNoteSource::savedMetadata, "recovered from session: " + getNoteName (remembered) };
+    return juce::Result::ok();
+}
+
+juce::Result QuorvelProcessor::recoverMissingFromFolder (const juce::File& folder)
+{
+    const juce::ScopedLock sl (stateLock);
+    const auto wanted = missingFileName (samplePath);
+    if (wanted.isEmpty())
+        return juce::Result::fail ("No missing sample to locate.");
+
+    const auto hits = findFilesBelow (folder, [&wanted] (const juce::String& name) { return name.equalsIgnoreCase (wanted); });
+    if (! hits.isEmpty())
+        return recoverMissingFromFile (hits.getFirst());
+
+    return juce::Result::fail ("'" + wanted + "' not found under " + folder.getFileName());
+}
+
+bool QuorvelProcessor::relocateMissingViaLibrary()
+{
+    const juce::ScopedLock sl (stateLock);
+    const auto wanted = missingFileName (samplePath);
+    if (wanted.isEmpty())
+        return false;
+
+    const auto path = libraryStore.findPathByFileName (wanted);
+    if (! path.has_value() || ! platform::isExistingFile (juce::File (*path)))
+        return false;
+
+    return recoverMissingFromFile (juce::File (*path)).wasOk();
+}
+} // namespace qv

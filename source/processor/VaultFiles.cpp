@@ -1,0 +1,254 @@
+#include "processor/VaultFiles.h"
+
+#include "platform/Platform.h"
+
+#include <cmath>
+
+namespace qv
+{
+namespace
+{
+constexpr int blockSize = 512;
+constexpr int outputStreamBufferBytes = 32768;
+constexpr int maxTakeNumber = 999999999;
+
+bool isWavFile (const juce::File& file)
+{
+    return file.hasFileExtension ("wav");
+}
+
+bool folderHoldsWavFiles (const juce::File& folder)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        if (isWavFile (entry.getFile()))
+            return true;
+    return false;
+}
+
+/** Converts with the power-of-two scale that the WAV reader uses, so integer samples read as floats
+    come back as the very same integers. */
+bool writeAsIntegers (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& audio, int numSamples,
+                      int bits, std::vector<int>& scratch)
+{
+    const int channels = audio.getNumChannels();
+    const int fullScale = 1 << (bits - 1);
+    const int toInt32 = 1 << (32 - bits);
+    const auto scale = (double) fullScale;
+
+    scratch.resize ((size_t) (channels * numSamples));
+    const int* channelData[3] = {};
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto* in = audio.getReadPointer (c);
+        auto* out = scratch.data() + (size_t) (c * numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto value = juce::roundToInt (juce::jlimit (-1.0, 1.0, (double) in[i]) * scale);
+            out[i] = juce::jlimit (-fullScale, fullScale - 1, value) * toInt32;
+        }
+        channelData[c] = out;
+    }
+
+    return writer.write (channelData, numSamples);
+}
+} // namespace
+
+juce::File getVaultDirectory()
+{
+    const auto fromEnvironment = platform::getEnvironmentVariable ("QUORVEL_VAULT_DIR");
+    if (fromEnvironment.isNotEmpty())
+        return juce::File (fromEnvironment);
+
+    return platform::getMusicDirectory().getChildFile ("Velmira").getChildFile ("Quorvel Vault");
+}
+
+juce::Result ensureDirectory (const juce::File& folder)
+{
+    if (platform::isExistingDirectory (folder))
+        return juce::Result::ok();
+
+    if (folder.getFullPathName().isNotEmpty() && folder.createDirectory().wasOk() && folder.isDirectory())
+        return juce::Result::ok();
+
+    return juce::Result::fail ("Could not create " + folder.getFullPathName());
+}
+
+void listTakes (std::vector<TakeInfo>& list)
+{
+    list.clear();
+    const auto folder = getVaultDirectory();
+    if (! platform::isExistingDirectory (folder))
+        return;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto& child = entry.getFile();
+        const auto name = child.getFileName();
+        if (name.startsWith (".") || name.containsIgnoreCase (".tmp"))
+            continue;
+
+        if (entry.isDirectory())
+        {
+            if (folderHoldsWavFiles (child))
+                list.push_back ({ name, true });
+        }
+        else if (isWavFile (child))
+        {
+            list.push_back ({ child.getFileNameWithoutExtension(), false });
+        }
+    }
+}
+
+int nextTakeNumber (const std::vector<TakeInfo>& list)
+{
+    static const juce::String marker (" TAKE ");
+    juce::int64 largest = 0;
+
+    for (const auto& entry : list)
+    {
+        if (entry.isFolder || ! entry.name.contains (marker))
+            continue;
+
+        const auto digits = entry.name.fromLastOccurrenceOf (marker, false, false).initialSectionContainingOnly ("0123456789");
+        // More digits than an int holds would wrap; such a name only caps the count.
+        const auto number = digits.length() > 9 ? (juce::int64) maxTakeNumber : digits.getLargeIntValue();
+        largest = juce::jmax (largest, number);
+    }
+
+    return (int) juce::jmin<juce::int64> (largest, maxTakeNumber - 1) + 1;
+}
+
+juce::String makeTakeFileName (const juce::String& baseName, int number)
+{
+    return baseName + " TAKE " + juce::String (number).paddedLeft ('0', 3) + ".wav";
+}
+
+juce::String transcodeTake (const juce::File& destination, const juce::File& take, const VaultSettings& settings)
+{
+    auto input = take.createInputStream();
+    if (input == nullptr)
+        return "Take file is missing on disk";
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (input.release(), true));
+    if (reader == nullptr || ! (reader->sampleRate > 0.0))
+        return "Take file could not be read";
+
+    juce::AudioFormatReaderSource source (reader.get(), false);
+    const auto length = (int) juce::jmin<juce::int64> (reader->lengthInSamples, 1073741824);
+    return writeVaultWav (destination, source, length, (int) reader->numChannels, reader->sampleRate, settings);
+}
+
+juce::String writeVaultWav (const juce::File& destination, juce::PositionableAudioSource& source, int numSamples,
+                            int numChannels, double sourceSampleRate, const VaultSettings& settings)
+{
+    juce::WavAudioFormat wav;
+    return writeVaultWav (destination, source, numSamples, numChannels, sourceSampleRate, settings, wav);
+}
+
+juce::String writeVaultWav (const juce::File& destination, juce::PositionableAudioSource& source, int numSamples,
+                            int numChannels, double sourceSampleRate, const VaultSettings& settings,
+                            juce::AudioFormat& wavFormat)
+{
+    if (numSamples < 1)
+        return "Nothing to write";
+    if (! (sourceSampleRate > 0.0))
+        return "The source has no valid sample rate";
+
+    const int sourceChannels = juce::jmax (numChannels, 1);
+    const int vaultChannels = settings.stereo ? 2 : 1;
+    const int bits = settings.bits > 23 ? 24 : 16;
+    // n * 48000 / rate rather than n / (rate / 48000): exact for whole-numbered rates, so 441,000
+    // frames at 44.1 kHz give exactly 480,000.
+    const auto outputLength = (juce::int64) std::ceil ((double) numSamples * vaultSampleRate / sourceSampleRate);
+
+    juce::ResamplingAudioSource resampler (&source, false, sourceChannels);
+    resampler.setResamplingRatio (sourceSampleRate / vaultSampleRate);
+    resampler.prepareToPlay (blockSize, vaultSampleRate);
+    source.setNextReadPosition (0);
+
+    const bool existedBefore = destination.exists();
+    auto stream = std::make_unique<juce::FileOutputStream> (destination, outputStreamBufferBytes);
+    if (stream->failedToOpen() || ! stream->setPosition (0) || stream->truncate().failed())
+    {
+        const bool created = stream->openedOk() && ! existedBefore;
+        stream.reset();
+        if (created)
+            destination.deleteFile();
+        resampler.releaseResources();
+        return "Could not open " + destination.getFileName() + " for writing";
+    }
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (wavFormat.createWriterFor (
+        stream.get(), vaultSampleRate, juce::AudioChannelSet::canonicalChannelSet (vaultChannels), bits, {}, 0));
+    if (writer == nullptr)
+    {
+        stream.reset();
+        destination.deleteFile();
+        resampler.releaseResources();
+        return "WAV writer could not be created";
+    }
+    auto* fileStream = stream.release();   // now owned by the writer
+
+    juce::AudioBuffer<float> resampled (sourceChannels, blockSize);
+    juce::AudioBuffer<float> vault (vaultChannels, blockSize);
+    std::vector<int> integers;
+    bool ok = true;
+
+    for (juce::int64 done = 0; ok && done < outputLength;)
+    {
+        const auto count = (int) juce::jmin<juce::int64> (blockSize, outputLength - done);
+        resampled.clear();
+        resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&resampled, 0, count));
+        mapToVaultChannels (resampled, vault, count, sourceChannels, vaultChannels);
+        ok = writeAsIntegers (*writer, vault, count, bits, integers);
+        done += count;
+    }
+
+    // The stream buffers its writes and ignores a short write when it seeks back to the header:
+    // only the size of the closed file shows whether the disk took everything.
+    const auto endOfData = fileStream->getPosition();
+    if (ok)
+    {
+        ok = writer->flush();
+        fileStream->flush();
+        ok = ok && fileStream->getStatus().wasOk();
+    }
+
+    writer.reset();
+    resampler.releaseResources();
+    ok = ok && destination.getSize() >= endOfData;
+
+    if (! ok)
+    {
+        destination.deleteFile();
+        return "WAV write failed (disk full?)";
+    }
+    return {};
+}
+
+void mapToVaultChannels (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination,
+                         int numSamples, int sourceChannels, int destinationChannels)
+{
+    const auto* left = source.getReadPointer (0);
+    const auto* right = source.getReadPointer (juce::jmin (sourceChannels - 1, 1));
+
+    if (destinationChannels == 1)
+    {
+        if (sourceChannels < 2)
+        {
+            destination.copyFrom (0, 0, left, numSamples);
+            return;
+        }
+
+        auto* out = destination.getWritePointer (0);
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = (left[i] + right[i]) * 0.5f;
+        return;
+    }
+
+    destination.copyFrom (0, 0, left, numSamples);
+    destination.copyFrom (1, 0, right, numSamples);
+}
+} // namespace qv

@@ -1,0 +1,155 @@
+// What a DAW hears from the built bundle: a sample loaded at start-up and played from MIDI comes
+// out at its pitch and level, and the output gain and the lofi switch change what arrives.
+#include "HostFixture.h"
+#include "TestFiles.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+using namespace qv::host;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+/** Frequency from the rising zero crossings, interpolated between samples. */
+double zeroCrossingFrequency (const float* x, int n)
+{
+    double first = -1.0, last = -1.0;
+    int periods = 0;
+    for (int i = 1; i < n; ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = (i - 1) + (double) -x[i - 1] / (double) (x[i] - x[i - 1]);
+            if (first < 0.0)
+                first = t;
+            else
+            {
+                last = t;
+                ++periods;
+            }
+        }
+    }
+    return periods > 0 ? periods * rate / (last - first) : 0.0;
+}
+
+double rms (const float* x, int n)
+{
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += (double) x[i] * x[i];
+    return n > 0 ? std::sqrt (sum / n) : 0.0;
+}
+
+/** A plug-in instance that loaded a 440 Hz sine at construction, through QUORVEL_AUTOLOAD. */
+class LoadedPlugin
+{
+public:
+    LoadedPlugin()
+    {
+        const auto wav = folder.file ("hosttone.wav");
+        EXPECT_TRUE (qv::test::writeWav (wav, qv::test::makeSine (440.0, rate, (int) (2 * rate), 0.5f), rate));
+        ::setenv ("QUORVEL_AUTOLOAD", wav.getFullPathName().toRawUTF8(), 1);
+        plugin = createPlugin (rate, blockSize);
+        ::unsetenv ("QUORVEL_AUTOLOAD");
+        if (plugin != nullptr)
+            plugin->prepareToPlay (rate, blockSize);
+    }
+
+    ~LoadedPlugin()
+    {
+        if (plugin != nullptr)
+            plugin->releaseResources();
+    }
+
+    /** Plays one note for `seconds` and returns the host's channel `channel`. */
+    juce::AudioBuffer<float> play (int note, double seconds)
+    {
+        const int blocks = (int) std::ceil (seconds * rate / blockSize);
+        juce::AudioBuffer<float> out (2, blocks * blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
+            if (b == blocks - 1)
+                midi.addEvent (juce::MidiMessage::allSoundOff (1), blockSize - 1);
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, b * blockSize, buffer, c, 0, blockSize);
+        }
+        return out;
+    }
+
+    void setParameter (const char* name, float normalised)
+    {
+        auto* p = findParameter (*plugin, name);
+        ASSERT_NE (p, nullptr) << name;
+        p->setValueNotifyingHost (normalised);
+    }
+
+    qv::test::TempFolder folder;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+// The steady part of a note: after the attack and any gain ramp, before its end.
+constexpr int steadyStart = 4800, steadyLength = 24000;
+} // namespace
+
+TEST (HostAudio, loadedSamplePlaysAtItsPitchAndLevel)
+{
+    LoadedPlugin host;
+    ASSERT_NE (host.plugin, nullptr);
+
+    // Note 69 (A3) is the sine's own pitch; an octave up doubles it.
+    const std::pair<int, double> cases[] = { { 69, 440.0 }, { 81, 880.0 }, { 57, 220.0 } };
+    for (const auto& [note, hz] : cases)
+    {
+        const auto out = host.play (note, 0.7);
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* steady = out.getReadPointer (c) + steadyStart;
+            EXPECT_NEAR (zeroCrossingFrequency (steady, steadyLength), hz, hz * 0.003) << "note " << note;
+            EXPECT_NEAR (rms (steady, steadyLength), 0.5 / std::sqrt (2.0), 0.02) << "note " << note;
+        }
+    }
+}
+
+TEST (HostAudio, outputGainScalesWhatTheHostReceives)
+{
+    LoadedPlugin host;
+    ASSERT_NE (host.plugin, nullptr);
+    const auto before = host.play (69, 0.7);
+    host.setParameter ("Output", 12.0f / 36.0f); // -12 dB on the -24..12 range
+    const auto after = host.play (69, 0.7);
+
+    const double change = 20.0 * std::log10 (rms (after.getReadPointer (0) + steadyStart, steadyLength)
+                                             / rms (before.getReadPointer (0) + steadyStart, steadyLength));
+    EXPECT_NEAR (change, -12.0, 0.1);
+}
+
+TEST (HostAudio, lofiSwitchCrushesTheOutput)
+{
+    LoadedPlugin host;
+    ASSERT_NE (host.plugin, nullptr);
+    host.setParameter ("9.31 Bits", 0.0f); // 4 bits
+    const auto off = host.play (69, 0.7);
+    host.setParameter ("9.31 On", 1.0f);
+    const auto on = host.play (69, 0.7);
+
+    const auto distinctLevels = [] (const juce::AudioBuffer<float>& b)
+    {
+        std::set<float> levels;
+        for (int i = steadyStart; i < steadyStart + steadyLength; ++i)
+            levels.insert (b.getSample (0, i));
+        return levels.size();
+    };
+    EXPECT_GT (distinctLevels (off), 1000u);
+    EXPECT_LE (distinctLevels (on), 17u); // 4-bit mu-law: 8 steps per polarity and zero
+    EXPECT_NEAR (rms (on.getReadPointer (0) + steadyStart, steadyLength), 0.5 / std::sqrt (2.0), 0.1);
+}

@@ -1,0 +1,171 @@
+// The stretch pitch shifter on its own and inside the engine's STRETCH voices.
+#include "EngineTestHelpers.h"
+
+#include "AudioMeasure.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::test
+{
+namespace
+{
+std::vector<float> shift (PitchShifter& shifter, const std::vector<float>& input)
+{
+    std::vector<float> output (input.size());
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        const float r = shifter.advance();
+        output[i] = shifter.processSample (0, input[i], r);
+    }
+    return output;
+}
+
+std::vector<float> sine (double hz, double sampleRate, int length)
+{
+    std::vector<float> x ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        x[(size_t) i] = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * hz * i / sampleRate));
+    return x;
+}
+
+int lastIndexAbove (const float* x, int n, float threshold)
+{
+    for (int i = n - 1; i >= 0; --i)
+        if (std::abs (x[i]) > threshold)
+            return i;
+    return -1;
+}
+} // namespace
+
+TEST (PitchShifter, SizesFollowTheOutputRate)
+{
+    struct Case
+    {
+        double rate;
+        float window;
+        int bufferSize;
+        int baseDelay;
+    };
+    for (const Case c : { Case { 44100.0, 2205.0f, 4426, 1106 }, Case { 48000.0, 2400.0f, 4816, 1204 },
+                          Case { 32000.0, 1600.0f, 3216, 804 }, Case { 8000.0, 512.0f, 1040, 260 } })
+    {
+        PitchShifter shifter;
+        shifter.prepare (c.rate);
+        EXPECT_EQ (shifter.getWindow(), c.window) << c.rate;
+        EXPECT_EQ (shifter.getBufferSize(), c.bufferSize) << c.rate;
+        EXPECT_EQ (shifter.getBaseDelay(), c.baseDelay) << c.rate;
+    }
+}
+
+TEST (PitchShifter, UnpreparedShifterPassesItsInputThrough)
+{
+    PitchShifter shifter;
+    EXPECT_EQ (shifter.processSample (0, 0.25f, 2.0f), 0.25f);
+    EXPECT_EQ (shifter.processSample (1, -0.5f, 0.5f), -0.5f);
+}
+
+TEST (PitchShifter, RatioOneDelaysTheInputByTheBaseDelayExactly)
+{
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        PitchShifter shifter;
+        shifter.prepare (rate);
+        shifter.startNote (1.0f);
+        juce::Random random (7);
+        std::vector<float> input (8000);
+        for (auto& x : input)
+            x = random.nextFloat() * 2.0f - 1.0f;
+        const auto output = shift (shifter, input);
+        const int delay = shifter.getBaseDelay();
+        for (int i = 0; i < delay; ++i)
+            ASSERT_EQ (output[(size_t) i], 0.0f) << i;
+        for (size_t i = (size_t) delay; i < input.size(); ++i)
+            ASSERT_EQ (output[i], input[i - (size_t) delay]) << i;
+    }
+}
+
+TEST (PitchShifter, BypassAndPreFilterThresholds)
+{
+    EXPECT_GT (1.0f - PitchShifter::wetAmountFor (1.001f), 0.999f) << "1.001 is still bypassed";
+    EXPECT_EQ (PitchShifter::wetAmountFor (1.02f), 1.0f);
+    EXPECT_EQ (PitchShifter::wetAmountFor (0.98f), 1.0f);
+    EXPECT_EQ (PitchShifter::blendTargetFor (1.05f), 0.0f);
+    EXPECT_NEAR (PitchShifter::blendTargetFor (1.1f), 0.25f, 1.0e-6f);
+    EXPECT_EQ (PitchShifter::blendTargetFor (1.25f), 1.0f);
+    EXPECT_EQ (PitchShifter::blendTargetFor (3.0f), 1.0f);
+}
+
+TEST (PitchShifter, RatioTwoPutsA440HzSineAt880Hz)
+{
+    PitchShifter shifter;
+    shifter.prepare (48000.0);
+    shifter.startNote (2.0f);
+    const auto output = shift (shifter, sine (440.0, 48000.0, 48000));
+    // Skip the start while the delay line fills; the two taps leave sidebands close to the tone.
+    const float* steady = output.data() + 9600;
+    const int n = 32768;
+    EXPECT_GE (bandEnergyFraction (steady, n, 48000.0, 820.0, 940.0), 0.99);
+    EXPECT_NEAR (dominantFrequency (steady, n, 48000.0), 880.0, 2.0);
+}
+
+TEST (PitchShifter, RatioHalfPutsA440HzSineAt220Hz)
+{
+    PitchShifter shifter;
+    shifter.prepare (48000.0);
+    shifter.startNote (0.5f);
+    const auto output = shift (shifter, sine (440.0, 48000.0, 48000));
+    EXPECT_NEAR (dominantFrequency (output.data() + 9600, 32768, 48000.0), 220.0, 2.0);
+}
+
+TEST (StretchVoice, AtTheRootItIsTheRepitchedVoiceDelayedByTheBaseDelay)
+{
+    const auto sample = makeSineSample (440.0, 20000, 0.5f);
+    juce::AudioBuffer<float> outputs[2];
+    for (const bool stretch : { false, true })
+    {
+        VoiceEngine engine;
+        engine.prepare (engineRate, 512);
+        engine.settings = flatSettings();
+        engine.settings.stretch = stretch;
+        engine.setSample (sample);
+        outputs[stretch ? 1 : 0] = renderEvents (engine, { noteOnAt (0, 60) }, 24000);
+    }
+    const int delay = 1204;
+    for (int i = 0; i < delay; ++i)
+        ASSERT_EQ (outputs[1].getSample (0, i), 0.0f) << i;
+    for (int i = delay; i < 19000; ++i)
+        ASSERT_EQ (outputs[1].getSample (0, i), outputs[0].getSample (0, i - delay)) << i;
+}
+
+TEST (StretchVoice, AnOctaveUpKeepsTheDurationWhereRepitchHalvesIt)
+{
+    const int frames = 24000;
+    const auto sample = makeSineSample (440.0, frames, 0.5f);
+    int lastLoud[2] {};
+    int endedAfter[2] {};
+    juce::AudioBuffer<float> stretched;
+    for (const bool stretch : { false, true })
+    {
+        VoiceEngine engine;
+        engine.prepare (engineRate, 512);
+        engine.settings = flatSettings();
+        engine.settings.stretch = stretch;
+        engine.setSample (sample);
+        const auto out = renderEvents (engine, { noteOnAt (0, 72) }, 36864, 512, 1, [&] (int64_t start) {
+            if (endedAfter[stretch] == 0 && start > 0 && engine.activeVoiceCount.load() == 0)
+                endedAfter[stretch] = (int) start;
+        });
+        lastLoud[stretch] = lastIndexAbove (out.getReadPointer (0), out.getNumSamples(), 0.05f);
+        if (stretch)
+            stretched = out;
+    }
+    EXPECT_NEAR (lastLoud[0], frames / 2, 4);
+    // The source plays at its own speed behind the shifter's delay.
+    EXPECT_GE (lastLoud[1], frames - 1);
+    EXPECT_LE (lastLoud[1], frames + 1204 + 2400);
+    // Three base delays of tail drain the taps after the source end, then the voice ends.
+    EXPECT_GT (endedAfter[1], frames + 3 * 1204 - 512);
+    EXPECT_LE (endedAfter[1], frames + 3 * 1204 + 512);
+    EXPECT_NEAR (dominantFrequency (stretched.getReadPointer (0, 6000), 16384, engineRate), 880.0, 2.0);
+}
+} // namespace qv::test

@@ -1,0 +1,312 @@
+#include "FactoryExpectations.h"
+#include "TestFiles.h"
+#include "library/FactoryContent.h"
+#include "library/FactorySamples.h"
+#include "processor/QuorvelProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+using namespace qv::test::factory;
+
+juce::ValueTree defaultParameters()
+{
+    static const juce::ValueTree tree = [] {
+        qv::QuorvelProcessor processor;
+        return processor.apvts.copyState();
+    }();
+    return tree.createCopy();
+}
+
+/** The eight samples as one undisturbed run writes them, to compare other runs with. */
+const juce::File& referenceSamples()
+{
+    static const qv::test::TempFolder folder;
+    static const bool written = qv::synthesizeSamples (folder.get());
+    EXPECT_TRUE (written);
+    return folder.get();
+}
+
+const juce::Time longAgo (2001, 0, 1, 12, 0, 0, 0, false);
+
+/** The sixteen factory files and the marker of a content folder. */
+juce::Array<juce::File> factoryFiles (const juce::File& content)
+{
+    juce::Array<juce::File> files;
+    for (const auto& sample : expectedSamples)
+        files.add (content.getChildFile ("Factory Samples").getChildFile (sample.fileName));
+    for (const auto& preset : expectedPresets)
+        files.add (content.getChildFile ("Factory Presets").getChildFile (juce::String (preset.name) + ".quorvel"));
+    return files;
+}
+
+void backdate (const juce::Array<juce::File>& files)
+{
+    for (const auto& file : files)
+        ASSERT_TRUE (file.setLastModificationTime (longAgo)) << file.getFullPathName();
+}
+
+/** Asserts one complete, uncorrupted set of factory content and nothing else in its folders. */
+void expectCompleteContent (const juce::File& content)
+{
+    const auto samples = content.getChildFile ("Factory Samples");
+    const auto presets = content.getChildFile ("Factory Presets");
+
+    EXPECT_EQ (entryNames (samples), expectedSampleNames());
+    EXPECT_EQ (entryNames (presets), expectedPresetFileNames());
+    for (const auto& sample : expectedSamples)
+        EXPECT_TRUE (samples.getChildFile (sample.fileName).hasIdenticalContentTo (referenceSamples().getChildFile (sample.fileName)))
+            << sample.fileName;
+    for (const auto& preset : expectedPresets)
+        checkPresetFile (presets.getChildFile (juce::String (preset.name) + ".quorvel"), preset, samples, defaultParameters());
+
+    juce::MemoryBlock marker;
+    ASSERT_TRUE (content.getChildFile (markerName).loadFileAsData (marker));
+    EXPECT_EQ (marker.toString(), markerText);
+    EXPECT_EQ (marker.getSize(), std::strlen (markerText));
+}
+
+TEST (FactoryContent, firstRunOnAMissingFolderLaysOutEverythingAndTheMarker)
+{
+    const qv::test::TempFolder root;
+    const auto content = root.file ("nested/content");
+
+    qv::installFactoryContent (content, defaultParameters());
+
+    EXPECT_EQ (entryNames (content), (juce::StringArray { "Factory Presets", "Factory Samples", "User Presets", markerName }));
+    EXPECT_TRUE (content.getChildFile ("User Presets").isDirectory());
+    EXPECT_TRUE (entryNames (content.getChildFile ("User Presets")).isEmpty());
+    expectCompleteContent (content);
+}
+
+TEST (FactoryContent, markerBytesEndInOneCrLf)
+{
+    const qv::test::TempFolder content;
+    qv::installFactoryContent (content.get(), defaultParameters());
+
+    juce::MemoryBlock marker;
+    ASSERT_TRUE (content.file (markerName).loadFileAsData (marker));
+    const std::string bytes ((const char*) marker.getData(), marker.getSize());
+    EXPECT_EQ (bytes, std::string ("Quorvel factory content v1\x0D\x0A"));
+}
+
+TEST (FactoryContent, constructingTheProcessorInstallsIntoTheContentFolder)
+{
+    const qv::test::TempFolder root;
+    const auto content = root.file ("content");
+    const ScopedContentDirectory environment (content);
+
+    { qv::QuorvelProcessor processor; }
+
+    EXPECT_TRUE (content.getChildFile ("User Presets").isDirectory());
+    expectCompleteContent (content);
+}
+
+TEST (FactoryContent, aSecondConstructionRewritesNothing)
+{
+    const qv::test::TempFolder content;
+    const ScopedContentDirectory environment (content.get());
+    { qv::QuorvelProcessor processor; }
+
+    auto files = factoryFiles (content.get());
+    files.add (content.file (markerName));
+    backdate (files);
+    const auto layoutBefore = entryNames (content.get());
+
+    { qv::QuorvelProcessor processor; }
+
+    for (const auto& file : files)
+        EXPECT_EQ (file.getLastModificationTime(), longAgo) << file.getFullPathName();
+    EXPECT_EQ (entryNames (content.get()), layoutBefore);
+    expectCompleteContent (content.get());
+}
+
+TEST (FactoryContent, changedOrDeletedFactoryFilesStayAsTheUserLeftThemWhileTheMarkerExists)
+{
+    const qv::test::TempFolder content;
+    qv::installFactoryContent (content.get(), defaultParameters());
+    const auto preset = content.file ("Factory Presets/Chip Pluck.quorvel");
+    ASSERT_TRUE (preset.replaceWithText ("edited"));
+    ASSERT_TRUE (content.file ("Factory Samples/QV Vox C3.wav").deleteFile());
+
+    qv::installFactoryContent (content.get(), defaultParameters());
+
+    EXPECT_EQ (preset.loadFileAsString(), "edited");
+    EXPECT_FALSE (content.file ("Factory Samples/QV Vox C3.wav").exists());
+}
+
+TEST (FactoryContent, aDeletedMarkerRegeneratesEverythingAndLeavesUserPresetsByteIdentical)
+{
+    const qv::test::TempFolder content;
+    const ScopedContentDirectory environment (content.get());
+    { qv::QuorvelProcessor processor; }
+
+    const auto userPreset = content.file ("User Presets/My Sound.quorvel");
+    const juce::String userBytes ("<?xml version=\"1.0\"?>\r\n<Quorvel presetName=\"My Sound\"/>\r\n");
+    ASSERT_TRUE (userPreset.replaceWithText (userBytes, false, false, nullptr));
+    const auto factory = factoryFiles (content.get());
+    backdate (factory);
+    backdate ({ userPreset });
+    ASSERT_TRUE (content.file ("Factory Presets/Arcade Organ.quorvel").replaceWithText ("damaged"));
+    ASSERT_TRUE (content.file ("Factory Samples/QV Bell C4.wav").deleteFile());
+    ASSERT_TRUE (content.file (markerName).deleteFile());
+
+    { qv::QuorvelProcessor processor; }
+
+    for (const auto& file : factory)
+        EXPECT_GT (file.getLastModificationTime(), longAgo) << file.getFullPathName();
+    expectCompleteContent (content.get());
+    EXPECT_EQ (userPreset.loadFileAsString(), userBytes);
+    EXPECT_EQ (userPreset.getLastModificationTime(), longAgo);
+    EXPECT_EQ (entryNames (content.file ("User Presets")), juce::StringArray { "My Sound.quorvel" });
+}
+
+TEST (FactoryContent, aDeletedUserPresetFolderIsRecreatedWhileTheMarkerExists)
+{
+    const qv::test::TempFolder content;
+    qv::installFactoryContent (content.get(), defaultParameters());
+    ASSERT_TRUE (content.file ("User Presets").deleteRecursively());
+
+    qv::installFactoryContent (content.get(), defaultParameters());
+
+    EXPECT_TRUE (content.file ("User Presets").isDirectory());
+}
+
+TEST (FactoryContent, aMarkerPathThatIsAFolderCountsAsAbsentAndIsLeftAlone)
+{
+    const qv::test::TempFolder content;
+    const auto markerFolder = content.file (markerName);
+    ASSERT_TRUE (markerFolder.createDirectory().wasOk());
+    ASSERT_TRUE (markerFolder.getChildFile ("keep.txt").replaceWithText ("mine"));
+
+    qv::installFactoryContent (content.get(), defaultParameters());
+
+    EXPECT_TRUE (markerFolder.isDirectory());
+    EXPECT_EQ (markerFolder.getChildFile ("keep.txt").loadFileAsString(), "mine");
+    EXPECT_EQ (entryNames (content.file ("Factory Samples")), expectedSampleNames());
+    EXPECT_EQ (entryNames (content.file ("Factory Presets")), expectedPresetFileNames());
+
+    // Still no marker file, so the next start generates again.
+    const auto files = factoryFiles (content.get());
+    backdate (files);
+    qv::installFactoryContent (content.get(), defaultParameters());
+    for (const auto& file : files)
+        EXPECT_GT (file.getLastModificationTime(), longAgo) << file.getFullPathName();
+}
+
+TEST (FactoryContent, noMarkerWhileASampleCouldNotBeWrittenAndTheNextStartCompletesTheSet)
+{
+    const qv::test::TempFolder content;
+    const auto blocker = content.file ("Factory Samples/QV Kick SP.wav");
+    ASSERT_TRUE (blocker.getChildFile ("inside").create().wasOk());
+
+    qv::installFactoryContent (content.get(), defaultParameters());
+
+    EXPECT_FALSE (content.file (markerName).exists());
+    EXPECT_EQ (entryNames (content.file ("Factory Presets")), expectedPresetFileNames());
+
+    ASSERT_TRUE (blocker.deleteRecursively());
+    qv::installFactoryContent (content.get(), defaultParameters());
+
+    expectCompleteContent (content.get());
+}
+
+TEST (FactoryContent, noMarkerWhileAPresetCouldNotBeWrittenAndTheNextStartCompletesTheSet)
+{
+    const qv::test::TempFolder content;
+    const auto blocker = content.file ("Factory Presets/Fairlight Vox.quorvel");
+    ASSERT_TRUE (blocker.getChildFile ("inside").create().wasOk());
+
+    qv::installFactoryContent (content.get(), defaultParameters());
+
+    EXPECT_FALSE (content.file (markerName).exists());
+    EXPECT_EQ (entryNames (content.file ("Factory Samples")), expectedSampleNames());
+
+    ASSERT_TRUE (blocker.deleteRecursively());
+    qv::installFactoryContent (content.get(), defaultParameters());
+
+    expectCompleteContent (content.get());
+}
+
+TEST (FactoryContent, eightProcessesInstallingAtOnceLeaveOneCompleteSet)
+{
+    const qv::test::TempFolder root;
+    const auto content = root.file ("content");
+    const auto defaults = defaultParameters();
+    referenceSamples();
+
+    int startGate[2];
+    ASSERT_EQ (::pipe (startGate), 0);
+
+    std::vector<pid_t> children;
+    for (int k = 0; k < 8; ++k)
+    {
+        const pid_t pid = ::fork();
+        ASSERT_GE (pid, 0);
+        if (pid == 0)
+        {
+            // Child: wait until the parent opens the gate, install, and leave without running
+            // the parent's exit handlers.
+            ::close (startGate[1]);
+            char unused;
+            const auto ignored = ::read (startGate[0], &unused, 1);
+            juce::ignoreUnused (ignored);
+            qv::installFactoryContent (content, defaults);
+            ::_exit (0);
+        }
+        children.push_back (pid);
+    }
+
+    ::close (startGate[0]);
+    ::close (startGate[1]);   // every child's read returns now
+
+    std::vector<int> statuses;
+    for (const auto pid : children)
+    {
+        int status = -1;
+        ::waitpid (pid, &status, 0);
+        statuses.push_back (status);
+    }
+
+    for (const auto status : statuses)
+    {
+        EXPECT_TRUE (WIFEXITED (status));
+        EXPECT_EQ (WEXITSTATUS (status), 0);
+    }
+    EXPECT_EQ (entryNames (content), (juce::StringArray { "Factory Presets", "Factory Samples", "User Presets", markerName }));
+    expectCompleteContent (content);
+}
+
+TEST (FactoryContent, eightThreadsOfOneProcessInstallingAtOnceLeaveOneCompleteSet)
+{
+    const qv::test::TempFolder root;
+    const auto content = root.file ("content");
+    const auto defaults = defaultParameters();
+    referenceSamples();
+
+    std::vector<juce::ValueTree> copies;
+    for (int k = 0; k < 8; ++k)
+        copies.push_back (defaults.createCopy());
+
+    std::atomic<bool> go { false };
+    std::vector<std::thread> threads;
+    for (auto& copy : copies)
+        threads.emplace_back ([&go, &content, &copy] {
+            while (! go.load())
+                std::this_thread::yield();
+            qv::installFactoryContent (content, copy);
+        });
+    go = true;
+    for (auto& thread : threads)
+        thread.join();
+
+    expectCompleteContent (content);
+}
+} // namespace

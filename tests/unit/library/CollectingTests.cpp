@@ -1,0 +1,320 @@
+// The processor's side of the library: saving metadata, collecting and missing-sample recovery.
+#include "LibraryTestHelpers.h"
+#include "platform/Platform.h"
+#include "processor/Collecting.h"
+#include "processor/QuorvelProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace qv::test
+{
+namespace
+{
+constexpr double rate = 44100.0;
+
+juce::File writeTone (const juce::File& file, double hz = 440.0, int frames = 22050)
+{
+    file.getParentDirectory().createDirectory();
+    writeWav (file, makeSine (hz, rate, frames, 0.5f), rate, 16);
+    return file;
+}
+
+/** Sets an environment variable for one test and puts the old value back. */
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment (const char* variableName, const juce::String& value) : name (variableName)
+    {
+        if (const char* old = std::getenv (name))
+            previous = juce::String::fromUTF8 (old);
+        ::setenv (name, value.toRawUTF8(), 1);
+    }
+    ~ScopedEnvironment() { ::setenv (name, previous.toRawUTF8(), 1); }
+
+private:
+    const char* name;
+    juce::String previous;
+};
+
+struct CollectingFixture : public ::testing::Test
+{
+    TempFolder folder;
+    ScopedEnvironment collectDir { "QUORVEL_COLLECT_DIR", folder.file ("collect").getFullPathName() };
+    QuorvelProcessor processor;
+
+    juce::File collected (const juce::String& name) const { return folder.file ("collect/Collected/" + name); }
+};
+} // namespace
+
+TEST (CollectDirectory, FollowsTheEnvironmentElseTheMusicFolder)
+{
+    {
+        const ScopedEnvironment set ("QUORVEL_COLLECT_DIR", "/q/collect here");
+        EXPECT_EQ (getCollectDirectory().getFullPathName(), "/q/collect here");
+    }
+    const ScopedEnvironment empty ("QUORVEL_COLLECT_DIR", "");
+    EXPECT_EQ (getCollectDirectory(), platform::getMusicDirectory().getChildFile ("Quorvel Library"));
+}
+
+TEST_F (CollectingFixture, SaveMetadataStoresTheEditStateAndMarksTheRootSaved)
+{
+    const auto source = writeTone (folder.file ("src/tone.wav"));
+    ASSERT_TRUE (processor.loadSampleFile (source).wasOk());
+    processor.setFadeIn (20.0f, 1);
+    processor.setTrimRange (100.0, 20000.0);
+    processor.setRootNoteOverride (50);
+    processor.saveMetadata();
+
+    const auto record = processor.libraryStore.load (source.getFullPathName());
+    ASSERT_TRUE (record.has_value());
+    EXPECT_EQ (record->rootNote, 50);
+    EXPECT_FLOAT_EQ (record->fadeInMs, 20.0f);
+    EXPECT_EQ (record->fadeInCurve, 1);
+    EXPECT_DOUBLE_EQ (record->trimStart, 100.0);
+    EXPECT_DOUBLE_EQ (record->trimEnd, 20000.0);
+    EXPECT_FALSE (record->sustainLoop);
+    EXPECT_DOUBLE_EQ (record->loopStart, -1.0);
+    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::savedMetadata);
+    EXPECT_EQ (processor.rootInfo.description, "saved metadata: D2");
+}
+
+TEST_F (CollectingFixture, SaveMetadataStoresTheActiveLoopAsPoints)
+{
+    const auto source = writeTone (folder.file ("src/tone.wav"));
+    ASSERT_TRUE (processor.loadSampleFile (source).wasOk());
+    processor.setLoopPoints (4410.0, 13230.0);
+    processor.saveMetadata();
+
+    const auto record = processor.libraryStore.load (source.getFullPathName());
+    const auto loop = processor.getLoopRegion();
+    ASSERT_TRUE (record.has_value() && loop.valid);
+    EXPECT_TRUE (record->sustainLoop);
+    EXPECT_DOUBLE_EQ (record->loopStart, loop.start);
+    EXPECT_DOUBLE_EQ (record->loopEnd, loop.end);
+}
+
+TEST_F (CollectingFixture, SaveMetadataWithoutSampleDoesNothing)
+{
+    const auto samplesBefore = processor.libraryStore.getNumSamples();
+    processor.saveMetadata();
+    EXPECT_EQ (processor.libraryStore.getNumSamples(), samplesBefore);
+}
+
+TEST_F (CollectingFixture, CollectCopiesSavesImportsAndReloads)
+{
+    const auto source = writeTone (folder.file ("src/tone.wav"));
+    ASSERT_TRUE (processor.loadSampleFile (source).wasOk());
+    processor.setFadeIn (20.0f, 2);
+    processor.setTrimRange (100.0, 20000.0);
+
+    juce::String path;
+    const auto result = processor.collectSample (&path);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+    const auto target = collected ("tone.wav");
+    EXPECT_EQ (path, target.getFullPathName());
+    EXPECT_TRUE (target.hasIdenticalContentTo (source));
+    EXPECT_TRUE (source.existsAsFile());
+
+    EXPECT_EQ (processor.samplePath, target.getFullPathName());
+    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::savedMetadata);
+    EXPECT_TRUE (processor.rootInfo.description.startsWith ("saved metadata: "));
+    EXPECT_FLOAT_EQ (processor.fadeInMs, 20.0f);
+    EXPECT_EQ (processor.fadeInCurve, 2);
+    EXPECT_DOUBLE_EQ (processor.trimStart, 100.0);
+    EXPECT_DOUBLE_EQ (processor.trimEnd, 20000.0);
+
+    const auto xml = readLibraryXml (processor.libraryStore.getLibraryFile());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_NE (xml->getChildByAttribute ("path", folder.file ("collect").getFullPathName()), nullptr)
+        << "the collect folder itself is imported";
+    const auto* sample = findSampleElement (*xml, target.getFullPathName());
+    ASSERT_NE (sample, nullptr);
+    EXPECT_EQ (sample->getStringAttribute ("category"), "Collected");
+    EXPECT_DOUBLE_EQ (sample->getDoubleAttribute ("fadeInMs"), 20.0);
+}
+
+TEST_F (CollectingFixture, NameTakenByOtherContentGetsANumberedSibling)
+{
+    const auto source = writeTone (folder.file ("src/tone.wav"));
+    ASSERT_TRUE (processor.loadSampleFile (source).wasOk());
+
+    juce::MemoryBlock otherBytes;
+    source.loadFileAsData (otherBytes);
+    static_cast<char*> (otherBytes.getData())[otherBytes.getSize() - 1] ^= 0x55;   // same size, other sample
+    collected ("tone.wav").getParentDirectory().createDirectory();
+    ASSERT_TRUE (collected ("tone.wav").replaceWithData (otherBytes.getData(), otherBytes.getSize()));
+    ASSERT_TRUE (writeTone (collected ("tone(2).wav"), 220.0, 1000).existsAsFile());   // another size
+
+    juce::String path;
+    ASSERT_TRUE (processor.collectSample (&path).wasOk());
+    EXPECT_EQ (path, collected ("tone(3).wav").getFullPathName());
+    EXPECT_TRUE (collected ("tone(3).wav").hasIdenticalContentTo (source));
+    EXPECT_FALSE (collected ("tone.wav").hasIdenticalContentTo (source)) << "the other file is untouched";
+}
+
+TEST_F (CollectingFixture, IdenticalFileInCollectedIsReused)
+{
+    const auto source = writeTone (folder.file ("src/tone.wav"));
+    collected ("tone.wav").getParentDirectory().createDirectory();
+    ASSERT_TRUE (source.copyFileTo (collected ("tone.wav")));
+    ASSERT_TRUE (processor.loadSampleFile (source).wasOk());
+
+    juce::String path;
+    ASSERT_TRUE (processor.collectSample (&path).wasOk());
+    EXPECT_EQ (path, collected ("tone.wav").getFullPathName());
+    EXPECT_FALSE (collected ("tone(2).wav").exists());
+}
+
+TEST_F (CollectingFixture, SampleAlreadyBelowTheCollectFolderIsNotCopied)
+{
+    const auto inside = writeTone (folder.file ("collect/Mine/pad.wav"));
+    ASSERT_TRUE (processor.loadSampleFile (inside).wasOk());
+    processor.setFadeOut (15.0f, 3);
+
+    juce::String path;
+    ASSERT_TRUE (processor.collectSample (&path).wasOk());
+    EXPECT_EQ (path, inside.getFullPathName());
+    EXPECT_FALSE (collected ("pad.wav").exists());
+    EXPECT_FLOAT_EQ (processor.libraryStore.load (inside.getFullPathName())->fadeOutMs, 15.0f);
+    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::savedMetadata);
+}
+
+TEST_F (CollectingFixture, FailureTexts)
+{
+    EXPECT_EQ (processor.collectSample (nullptr).getErrorMessage(), "No sample loaded.");
+
+    const auto source = writeTone (folder.file ("src/tone.wav"));
+    ASSERT_TRUE (processor.loadSampleFile (source).wasOk());
+    ASSERT_TRUE (source.deleteFile());
+    juce::String path ("untouched");
+    EXPECT_EQ (processor.collectSample (&path).getErrorMessage(), "Source file is gone: tone.wav");
+    EXPECT_EQ (path, "untouched");
+
+    writeTone (source);
+    ASSERT_TRUE (folder.file ("blocked").replaceWithText ("a file, not a folder"));
+    const ScopedEnvironment blocked ("QUORVEL_COLLECT_DIR", folder.file ("blocked").getFullPathName());
+    EXPECT_EQ (processor.collectSample (&path).getErrorMessage(),
+               "Could not create " + folder.file ("blocked/Collected").getFullPathName());
+    EXPECT_EQ (processor.samplePath, source.getFullPathName()) << "a failed collect changes nothing";
+}
+
+TEST_F (CollectingFixture, MissingStateKeepsPathNameAndRootAndSilencesTheSample)
+{
+    const auto source = writeTone (folder.file ("src/tone.wav"));
+    ASSERT_TRUE (processor.loadSampleFile (source).wasOk());
+    processor.setFadeIn (20.0f, 1);
+
+    processor.markSampleMissing ("/gone/kick.wav", "kick", 130);
+    EXPECT_EQ (processor.sampleState, SampleState::missing);
+    EXPECT_EQ (processor.samplePath, "/gone/kick.wav");
+    EXPECT_EQ (processor.sampleName, "kick");
+    EXPECT_EQ (processor.engine.rootNote.load(), 127);
+    EXPECT_EQ (processor.getSampleData(), nullptr);
+    EXPECT_EQ (processor.playbackSample, nullptr);
+    EXPECT_FLOAT_EQ (processor.fadeInMs, 0.0f);
+    EXPECT_DOUBLE_EQ (processor.trimStart, -1.0);
+    EXPECT_FALSE (processor.loopOn);
+}
+
+TEST_F (CollectingFixture, RecoverFromFileKeepsTheSessionRoot)
+{
+    const auto replacement = writeTone (folder.file ("found/kick.wav"));
+    SampleMetadata known;
+    known.rootNote = 40;
+    known.fadeOutMs = 12.0f;
+    processor.libraryStore.save (replacement.getFullPathName(), known);
+
+    processor.markSampleMissing ("/gone/kick.wav", "kick", 48);
+    const auto result = processor.recoverMissingFromFile (replacement);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+    EXPECT_EQ (processor.sampleState, SampleState::loaded);
+    EXPECT_EQ (processor.samplePath, replacement.getFullPathName());
+    EXPECT_EQ (processor.engine.rootNote.load(), 48);
+    EXPECT_EQ (processor.rootInfo.note, 48);
+    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::savedMetadata);
+    EXPECT_EQ (processor.rootInfo.description, "recovered from session: C2");
+    EXPECT_FLOAT_EQ (processor.fadeOutMs, 12.0f) << "the library's edits for the new file stay";
+}
+
+TEST_F (CollectingFixture, FailedRecoveryStaysMissing)
+{
+    processor.markSampleMissing ("/gone/kick.wav", "kick", 48);
+    const auto notAudio = folder.file ("found/kick.wav");
+    notAudio.getParentDirectory().createDirectory();
+    notAudio.replaceWithText ("not audio");
+
+    EXPECT_TRUE (processor.recoverMissingFromFile (notAudio).failed());
+    EXPECT_EQ (processor.sampleState, SampleState::missing);
+    EXPECT_EQ (processor.samplePath, "/gone/kick.wav");
+    EXPECT_EQ (processor.engine.rootNote.load(), 48);
+}
+
+TEST_F (CollectingFixture, RecoverFromFolderFindsTheNameInAnyCaseAtAnyDepth)
+{
+    const auto hit = writeTone (folder.file ("search/deep/er/KICK.WAV"));
+    writeTone (folder.file ("search/kick.wav.bak"));
+    processor.markSampleMissing ("/gone/kick.wav", "kick", 45);
+
+    const auto result = processor.recoverMissingFromFolder (folder.file ("search"));
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ (processor.samplePath, hit.getFullPathName());
+    EXPECT_EQ (processor.rootInfo.note, 45);
+}
+
+TEST_F (CollectingFixture, RecoverFromFolderFailureTexts)
+{
+    folder.file ("empty").createDirectory();
+    processor.markSampleMissing ("/gone/kick.wav", "kick", 45);
+    EXPECT_EQ (processor.recoverMissingFromFolder (folder.file ("empty")).getErrorMessage(),
+               "'kick.wav' not found under empty");
+
+    processor.markSampleMissing ({}, {}, 45);
+    EXPECT_EQ (processor.recoverMissingFromFolder (folder.file ("empty")).getErrorMessage(), "No missing sample to locate.");
+
+    processor.markSampleMissing ("kick.wav", "kick", 45);
+    EXPECT_EQ (processor.recoverMissingFromFolder (folder.file ("empty")).getErrorMessage(), "No missing sample to locate.")
+        << "a path that is not absolute names nothing";
+}
+
+TEST_F (CollectingFixture, RelocateViaLibraryTakesTheFirstExistingMatch)
+{
+    const auto gone = writeTone (folder.file ("old/kick.wav"));
+    const auto present = writeTone (folder.file ("new/Kick.wav"));
+    ASSERT_TRUE (processor.libraryStore.importFolder (folder.file ("old"), wavWildcard).wasOk());
+    ASSERT_TRUE (processor.libraryStore.importFolder (folder.file ("new"), wavWildcard).wasOk());
+    gone.deleteFile();
+
+    processor.markSampleMissing ("/gone/kick.wav", "kick", 52);
+    EXPECT_TRUE (processor.relocateMissingViaLibrary());
+    EXPECT_EQ (processor.samplePath, present.getFullPathName());
+    EXPECT_EQ (processor.engine.rootNote.load(), 52);
+    EXPECT_EQ (processor.rootInfo.description, "recovered from session: E2");
+}
+
+TEST_F (CollectingFixture, RelocateViaLibraryWithoutMatchChangesNothing)
+{
+    processor.markSampleMissing ("/gone/kick.wav", "kick", 52);
+    EXPECT_FALSE (processor.relocateMissingViaLibrary());
+    EXPECT_EQ (processor.sampleState, SampleState::missing);
+    EXPECT_EQ (processor.samplePath, "/gone/kick.wav");
+}
+
+TEST_F (CollectingFixture, FavouringANeverSavedSampleKeepsTheRootALoadWouldFind)
+{
+    const auto named = writeTone (folder.file ("kit/Pad A2.wav"), 1000.0);
+    const auto pitched = writeTone (folder.file ("kit/tone.wav"), 220.0, 44100);
+    ASSERT_TRUE (processor.libraryStore.importFolder (folder.file ("kit"), wavWildcard).wasOk());
+
+    processor.libraryStore.setFavourite (named.getFullPathName(), true);
+    processor.libraryStore.setFavourite (pitched.getFullPathName(), true);
+    EXPECT_EQ (processor.libraryStore.load (named.getFullPathName())->rootNote, 57) << "A2 from the name";
+    EXPECT_EQ (processor.libraryStore.load (pitched.getFullPathName())->rootNote, 57) << "220 Hz is A2";
+
+    ASSERT_TRUE (processor.loadSampleFile (pitched).wasOk());
+    EXPECT_EQ (processor.rootInfo.note, 57);
+}
+} // namespace qv::test

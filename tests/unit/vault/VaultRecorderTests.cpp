@@ -1,0 +1,513 @@
+#include "VaultTestHelpers.h"
+
+#include "AllocationCounter.h"
+#include "engine/VaultRecorder.h"
+#include "processor/VaultFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace qv
+{
+namespace
+{
+using test::readWav;
+using test::ScopedVaultFolder;
+
+// One step of the 24-bit temporary file, doubled: the writer rounds to the nearest step.
+constexpr float takeTolerance = 2.0f / (1 << 23);
+
+/** A started "Quorvel Vault IO" thread for one test. */
+struct IoThread
+{
+    IoThread() { thread.startThread(); }
+    ~IoThread() { thread.stopThread (2000); }
+    juce::TimeSliceThread thread { "Quorvel Vault IO" };
+};
+
+/** Holds the IO thread inside its own time slice until released, as a disk that stops taking data
+    would: the threaded writer's FIFO then fills and nothing reaches the file. */
+class StalledDisk : private juce::TimeSliceClient
+{
+public:
+    explicit StalledDisk (juce::TimeSliceThread& t) : thread (t)
+    {
+        thread.addTimeSliceClient (this);
+        entered.wait (5000);
+    }
+
+    ~StalledDisk() { release(); thread.removeTimeSliceClient (this); }
+
+    void release() { released.signal(); }
+
+private:
+    int useTimeSlice() override
+    {
+        if (! done)
+        {
+            entered.signal();
+            released.wait (20000);
+            done = true;
+        }
+        return 1000;
+    }
+
+    juce::TimeSliceThread& thread;
+    juce::WaitableEvent entered, released { true };
+    bool done = false;
+};
+
+/** A recorder prepared for a rate and pointed at a fresh Vault folder. */
+struct RecorderFixture
+{
+    explicit RecorderFixture (double rate) { recorder.prepare (rate, io.thread); }
+
+    void pushConstant (int blocks, int blockSize, float left, float right)
+    {
+        std::vector<float> l ((size_t) blockSize, left), r ((size_t) blockSize, right);
+        for (int b = 0; b < blocks; ++b)
+            recorder.pushBlock (l.data(), r.data(), blockSize);
+    }
+
+    /** Closes the finished take and reads its temporary file back. */
+    test::WavContents closeAndRead()
+    {
+        int frames = 0;
+        const auto file = recorder.finishTake (frames);
+        auto contents = readWav (file);
+        EXPECT_EQ (frames, recorder.writtenSamples.load());
+        return contents;
+    }
+
+    ScopedVaultFolder vault;
+    IoThread io;
+    VaultRecorder recorder;
+};
+
+/** The gain the fades give position p of a take that ends at end. */
+double fadeGain (int p, int end, int ramp)
+{
+    double g = 1.0;
+    if (p < ramp)
+        g = (double) (p + 1) / ramp;
+    if (end - p < ramp)
+        g *= (double) std::max (end - p, 0) / ramp;
+    return g;
+}
+
+void expectFadedConstant (const test::WavContents& take, int end, int ramp, float left, float right)
+{
+    ASSERT_EQ (take.frames(), end);
+    int wrong = 0;
+    for (int p = 0; p < end; ++p)
+    {
+        const auto g = fadeGain (p, end, ramp);
+        if (std::abs (take.audio.getSample (0, p) - g * left) > takeTolerance
+            || std::abs (take.audio.getSample (1, p) - g * right) > takeTolerance)
+            if (wrong++ < 5)
+                ADD_FAILURE() << "sample " << p << ": " << take.audio.getSample (0, p) << " expected " << g * left;
+    }
+    EXPECT_EQ (wrong, 0);
+}
+
+/** Position-coded test signal: left and right together name the frame, so a gap or a repeat shows. */
+float patternLeft (int64_t p) { return (float) ((double) (p % 65536) - 32768.0) / 65536.0f; }
+float patternRight (int64_t p) { return (float) ((double) ((p / 65536) % 256) - 128.0) / 256.0f; }
+
+// --- Takes -------------------------------------------------------------------------------------
+
+TEST (VaultRecorder, TenBlocksThenStopGiveAnExactTakeAt48k)
+{
+    RecorderFixture f (48000.0);
+    ASSERT_EQ (f.recorder.getRampLength(), 240);
+    ASSERT_EQ (f.recorder.startTake(), "");
+    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::armed);
+
+    f.pushConstant (10, 512, 0.5f, -0.5f);
+    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::recording);
+    f.recorder.requestStop();
+    f.pushConstant (2, 512, 0.5f, -0.5f);
+
+    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::finished);
+    EXPECT_EQ (f.recorder.writtenSamples.load(), 5120 + 240);
+
+    const auto take = f.closeAndRead();
+    EXPECT_EQ (take.sampleRate, 48000.0);
+    EXPECT_EQ (take.bits, 24);
+    EXPECT_EQ (take.channels, 2);
+    expectFadedConstant (take, 5360, 240, 0.5f, -0.5f);
+    EXPECT_NEAR (take.audio.getSample (0, 0), 0.5 / 240, takeTolerance);
+    EXPECT_NEAR (take.audio.getSample (0, 239), 0.5, takeTolerance);
+    EXPECT_NEAR (take.audio.getSample (0, 5120), 0.5, takeTolerance);
+    EXPECT_NEAR (take.audio.getSample (0, 5359), 0.5 / 240, takeTolerance);
+    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::idle);
+}
+
+TEST (VaultRecorder, StopWhileArmedWritesExactlyOneRamp)
+{
+    RecorderFixture f (48000.0);
+    ASSERT_EQ (f.recorder.startTake(), "");
+    f.recorder.requestStop();
+    f.pushConstant (1, 512, 0.5f, 0.5f);
+
+    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::finished);
+    const auto take = f.closeAndRead();
+    expectFadedConstant (take, 240, 240, 0.5f, 0.5f);
+}
+
+TEST (VaultRecorder, StopAt44kEndsFiveMillisecondsAfterTheRequest)
+{
+    RecorderFixture f (44100.0);
+    ASSERT_EQ (f.recorder.getRampLength(), 220);
+    ASSERT_EQ (f.recorder.startTake(), "");
+    f.pushConstant (3, 100, 0.25f, 0.25f);
+    f.recorder.requestStop();
+    f.pushConstant (3, 100, 0.25f, 0.25f);
+    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::finished);
+    expectFadedConstant (f.closeAndRead(), 520, 220, 0.25f, 0.25f);
+}
+
+TEST (VaultRecorder, BlocksLongerThanTheScratchBufferLeaveNoGap)
+{
+    // A 10,000-sample block reaches the faded path at the start and again at the stop.
+    RecorderFixture f (48000.0);
+    ASSERT_EQ (f.recorder.startTake(), "");
+    f.pushConstant (2, 10000, 0.5f, -0.25f);
+    f.recorder.requestStop();
+    f.pushConstant (1, 10000, 0.5f, -0.25f);
+
+    EXPECT_EQ (f.recorder.writtenSamples.load(), 20240);
+    expectFadedConstant (f.closeAndRead(), 20240, 240, 0.5f, -0.25f);
+}
+
+TEST (VaultRecorder, MonoOutputFillsBothChannels)
+{
+    RecorderFixture f (48000.0);
+    ASSERT_EQ (f.recorder.startTake(), "");
+    std::vector<float> mono (512);
+    for (size_t i = 0; i < mono.size(); ++i)
+        mono[i] = patternLeft ((int64_t) i * 97);
+    for (int b = 0; b < 4; ++b)
+        f.recorder.pushBlock (mono.data(), nullptr, 512);
+    f.recorder.requestStop();
+    f.recorder.pushBlock (mono.data(), nullptr, 512);
+
+    const auto take = f.closeAndRead();
+    ASSERT_EQ (take.frames(), 2048 + 240);
+    for (int i = 0; i < take.frames(); ++i)
+        ASSERT_EQ (take.audio.getSample (0, i), take.audio.getSample (1, i)) << i;
+    EXPECT_NEAR (take.audio.getSample (0, 1000), mono[1000 % 512], takeTolerance);
+}
+
+TEST (VaultRecorder, TakeEndsByItselfAtSixHundredSeconds)
+{
+    // At 100 Hz six hundred seconds are 60,000 samples; the ramp is its minimum of 32.
+    RecorderFixture f (100.0);
+    ASSERT_EQ (f.recorder.startTake(), "");
+    EXPECT_EQ (f.recorder.maxSamples.load(), 60000);
+    EXPECT_EQ (f.recorder.getRampLength(), 32);
+
+    int blocks = 0;
+    while (f.recorder.state.load() != VaultRecorder::finished && blocks < 1000)
+    {
+        f.pushConstant (1, 64, 0.5f, 0.5f);
+        ++blocks;
+    }
+    EXPECT_EQ (blocks, 938);   // 937 whole blocks and 32 samples of the last
+    EXPECT_EQ (f.recorder.writtenSamples.load(), 60000);
+    f.pushConstant (1, 64, 0.5f, 0.5f);
+    EXPECT_EQ (f.recorder.writtenSamples.load(), 60000);
+    expectFadedConstant (f.closeAndRead(), 60000, 32, 0.5f, 0.5f);
+}
+
+TEST (VaultRecorder, LengthLimitFollowsTheRate)
+{
+    const struct
+    {
+        double rate;
+        int maxSamples;
+    } rows[] = { { 44100.0, 26460000 }, { 48000.0, 28800000 }, { 192000.0, 115200000 }, { 4.0e6, 1073741823 } };
+
+    for (const auto& row : rows)
+    {
+        RecorderFixture f (row.rate);
+        ASSERT_EQ (f.recorder.startTake(), "");
+        EXPECT_EQ (f.recorder.maxSamples.load(), row.maxSamples) << row.rate;
+        f.recorder.requestAbort();
+        f.recorder.discardAbortedTake();
+    }
+}
+
+TEST (VaultRecorder, TempFileIsHiddenFromTheTakeList)
+{
+    RecorderFixture f (48000.0);
+    ASSERT_EQ (f.recorder.startTake(), "");
+    const auto name = f.recorder.getTakeFile().getFileName();
+    EXPECT_TRUE (name.startsWith (".qv_take_"));
+    EXPECT_TRUE (name.endsWith (".tmp.wav"));
+    EXPECT_EQ (f.recorder.getTakeFile().getParentDirectory(), f.vault.vault());
+
+    const auto middle = name.fromFirstOccurrenceOf (".qv_take_", false, false).upToFirstOccurrenceOf (".tmp.wav", false, false);
+    EXPECT_TRUE (middle.upToFirstOccurrenceOf ("_", false, false).containsOnly ("0123456789"));
+    EXPECT_TRUE (middle.fromFirstOccurrenceOf ("_", false, false).containsOnly ("0123456789abcdef"));
+
+    std::vector<TakeInfo> list;
+    listTakes (list);
+    EXPECT_TRUE (list.empty());
+}
+
+// --- Errors and states -------------------------------------------------------------------------
+
+TEST (VaultRecorderErrors, NotPrepared)
+{
+    const ScopedVaultFolder vault;
+    VaultRecorder recorder;
+    EXPECT_EQ (recorder.startTake(), "Vault recorder is not prepared (no audio yet)");
+    EXPECT_EQ (recorder.state.load(), VaultRecorder::idle);
+}
+
+TEST (VaultRecorderErrors, AlreadyRollingIncludingAFinishedTake)
+{
+    RecorderFixture f (48000.0);
+    ASSERT_EQ (f.recorder.startTake(), "");
+    EXPECT_EQ (f.recorder.startTake(), "A take is already rolling");
+    f.recorder.requestStop();
+    f.pushConstant (1, 512, 0.1f, 0.1f);
+    ASSERT_EQ (f.recorder.state.load(), VaultRecorder::finished);
+    EXPECT_EQ (f.recorder.startTake(), "A take is already rolling");
+}
+
+TEST (VaultRecorderErrors, VaultFolderCannotBeCreated)
+{
+    RecorderFixture f (48000.0);
+    const auto blocker = f.vault.scratch().file ("plain file");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    ScopedVaultFolder::point (blocker.getChildFile ("Vault"));
+    EXPECT_EQ (f.recorder.startTake(), "Could not create " + blocker.getChildFile ("Vault").getFullPathName());
+}
+
+#if JUCE_LINUX
+TEST (VaultRecorderErrors, TakeFileCannotBeOpened)
+{
+    // /proc/self is a folder in which nobody, not even root, can create files.
+    RecorderFixture f (48000.0);
+    ScopedVaultFolder::point (juce::File ("/proc/self"));
+    EXPECT_EQ (f.recorder.startTake(), "Could not open the take file");
+    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::idle);
+}
+#endif
+
+TEST (VaultRecorderErrors, WriterThatCannotBeCreatedLeavesNoFile)
+{
+    struct Refusing : juce::WavAudioFormat
+    {
+        juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, const juce::AudioChannelSet&, int,
+                                                  const juce::StringPairArray&, int) override
+        {
+            return nullptr;
+        }
+        using juce::WavAudioFormat::createWriterFor;
+    } refusing;
+
+    RecorderFixture f (48000.0);
+    EXPECT_EQ (f.recorder.startTake (refusing), "WAV writer could not be created");
+    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::idle);
+    EXPECT_TRUE (test::childNames (f.vault.vault()).isEmpty());
+}
+
+TEST (VaultRecorderStates, PrepareLeavesAFinishedTakeAlone)
+{
+    RecorderFixture f (48000.0);
+    ASSERT_EQ (f.recorder.startTake(), "");
+    f.pushConstant (4, 512, 0.5f, 0.5f);
+    f.recorder.requestStop();
+    f.pushConstant (1, 512, 0.5f, 0.5f);
+    ASSERT_EQ (f.recorder.state.load(), VaultRecorder::finished);
+
+    f.recorder.prepare (96000.0, f.io.thread);
+    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::finished);
+    EXPECT_EQ (f.recorder.getRampLength(), 480);
+    expectFadedConstant (f.closeAndRead(), 2048 + 240, 240, 0.5f, 0.5f);
+}
+
+TEST (VaultRecorderStates, PrepareThrowsAwayAnArmedTake)
+{
+    RecorderFixture f (48000.0);
+    ASSERT_EQ (f.recorder.startTake(), "");
+    const auto file = f.recorder.getTakeFile();
+    ASSERT_TRUE (file.existsAsFile());
+
+    f.recorder.prepare (48000.0, f.io.thread);
+    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::idle);
+    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (f.recorder.startTake(), "");
+}
+
+TEST (VaultRecorderStates, PrepareCutsOffARecordingTake)
+{
+    RecorderFixture f (48000.0);
+    ASSERT_EQ (f.recorder.startTake(), "");
+    f.pushConstant (2, 512, 0.5f, 0.5f);
+    const auto file = f.recorder.getTakeFile();
+
+    f.recorder.prepare (48000.0, f.io.thread);
+    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::idle);
+    int frames = -1;
+    EXPECT_EQ (f.recorder.finishTake (frames), juce::File());
+    EXPECT_EQ (frames, 0);
+    f.pushConstant (2, 512, 0.5f, 0.5f);
+    EXPECT_EQ (f.recorder.writtenSamples.load(), 1024);
+    EXPECT_TRUE (file.existsAsFile());   // kept, hidden, until the next take replaces its writer
+    EXPECT_EQ (f.recorder.startTake(), "");
+}
+
+TEST (VaultRecorderStates, AbortRequestedBeforeTheFirstBlock)
+{
+    RecorderFixture f (48000.0);
+    ASSERT_EQ (f.recorder.startTake(), "");
+    f.recorder.abortRequested.store (true);
+    f.pushConstant (1, 512, 0.5f, 0.5f);
+    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::aborted);
+    EXPECT_EQ (f.recorder.writtenSamples.load(), 0);
+
+    const auto file = f.recorder.getTakeFile();
+    f.recorder.discardAbortedTake();
+    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::idle);
+    EXPECT_FALSE (file.exists());
+}
+
+TEST (VaultRecorderStates, AbortWhileRecordingEndsAsAborted)
+{
+    RecorderFixture f (48000.0);
+    ASSERT_EQ (f.recorder.startTake(), "");
+    f.pushConstant (2, 512, 0.5f, 0.5f);
+    f.recorder.requestAbort();
+    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::recording);
+    f.pushConstant (1, 512, 0.5f, 0.5f);
+    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::aborted);
+    EXPECT_EQ (f.recorder.writtenSamples.load(), 1024 + 240);
+}
+
+// --- Real-time behaviour -----------------------------------------------------------------------
+
+TEST (VaultRecorderRealtime, PushingAllocatesNothing)
+{
+    RecorderFixture f (48000.0);
+    ASSERT_EQ (f.recorder.startTake(), "");
+    std::vector<float> l (8192, 0.25f), r (8192, -0.25f);
+
+    int64_t allocations = 0;
+    {
+        const test::AllocationScope scope;
+        f.recorder.pushBlock (l.data(), r.data(), 8192);   // faded path, in pieces
+        for (int b = 0; b < 50; ++b)
+            f.recorder.pushBlock (l.data(), r.data(), 512); // plain path
+        f.recorder.requestStop();
+        f.recorder.pushBlock (l.data(), nullptr, 512);     // fade-out
+        f.recorder.pushBlock (l.data(), r.data(), 512);     // finished: ignored
+        allocations = scope.allocations() + scope.deallocations();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::finished);
+}
+
+TEST (VaultRecorderRealtime, PacedFeedArrivesWhole)
+{
+    // Sixty seconds at 96 kHz in 64-sample blocks, fed at twenty times real time: each 10 ms of
+    // audio goes in as one burst followed by a pause, as an audio thread delivers it. The IO
+    // thread keeps up even at this pace, so at real time nothing is lost either.
+    constexpr double rate = 96000.0;
+    constexpr int blockSize = 64;
+    constexpr int totalBlocks = (int) (60 * rate) / blockSize;
+    constexpr int blocksPerBurst = (int) (rate * 0.01) / blockSize;
+    constexpr double speedUp = 20.0;
+
+    RecorderFixture f (rate);
+    ASSERT_EQ (f.recorder.startTake(), "");
+    std::vector<float> l (blockSize), r (blockSize);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    for (int b = 0; b < totalBlocks; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            l[(size_t) i] = patternLeft ((int64_t) b * blockSize + i);
+            r[(size_t) i] = patternRight ((int64_t) b * blockSize + i);
+        }
+        f.recorder.pushBlock (l.data(), r.data(), blockSize);
+
+        if ((b + 1) % blocksPerBurst == 0)
+        {
+            const double due = start + 1000.0 * (b + 1) * blockSize / rate / speedUp;
+            while (juce::Time::getMillisecondCounterHiRes() < due)
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    }
+    f.recorder.requestStop();
+    while (f.recorder.state.load() == VaultRecorder::recording)
+        f.recorder.pushBlock (l.data(), r.data(), blockSize);
+
+    const int ramp = f.recorder.getRampLength();
+    const int total = totalBlocks * blockSize + ramp;
+    EXPECT_EQ (f.recorder.writtenSamples.load(), total);
+
+    const auto take = f.closeAndRead();
+    ASSERT_EQ (take.frames(), total);
+    int wrong = 0;
+    for (int p = ramp; p < totalBlocks * blockSize; ++p)
+        if (std::abs (take.audio.getSample (0, p) - patternLeft (p)) > takeTolerance
+            || std::abs (take.audio.getSample (1, p) - patternRight (p)) > takeTolerance)
+            if (wrong++ < 5)
+                ADD_FAILURE() << "frame " << p << " does not hold its own audio";
+    EXPECT_EQ (wrong, 0);
+}
+
+TEST (VaultRecorderRealtime, OverloadDropsWholeBlocksAndKeepsAValidFile)
+{
+    constexpr int blockSize = 64;
+    constexpr int pushedBlocks = 40000;   // more than the FIFO holds
+
+    RecorderFixture f (48000.0);
+    auto stalled = std::make_unique<StalledDisk> (f.io.thread);
+    ASSERT_EQ (f.recorder.startTake(), "");
+
+    std::vector<float> l (blockSize), r (blockSize);
+    for (int b = 0; b < pushedBlocks; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            l[(size_t) i] = patternLeft ((int64_t) b * blockSize + i);
+            r[(size_t) i] = patternRight ((int64_t) b * blockSize + i);
+        }
+        f.recorder.pushBlock (l.data(), r.data(), blockSize);
+    }
+    f.recorder.requestStop();
+    while (f.recorder.state.load() == VaultRecorder::recording)
+        f.recorder.pushBlock (l.data(), r.data(), blockSize);
+
+    // Every push returned although the disk took nothing: the audio thread never waited on it.
+    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::finished);
+    EXPECT_EQ (f.recorder.writtenSamples.load(), pushedBlocks * blockSize + 240);
+    stalled->release();
+    stalled.reset();
+
+    int frames = 0;
+    const auto file = f.recorder.finishTake (frames);
+    const auto take = readWav (file);
+    ASSERT_TRUE (take.valid);
+    // Whole 64-sample blocks until the FIFO was full; of the fade-out (64, 64, 64 and 48 samples)
+    // only the last, shorter piece fitted into the room that was left.
+    const int acceptedBlocks = (VaultRecorder::fifoSamples - 1) / blockSize;
+    ASSERT_EQ (take.frames(), acceptedBlocks * blockSize + 48);
+
+    int wrong = 0;
+    for (int p = 240; p < acceptedBlocks * blockSize; ++p)
+        if (std::abs (take.audio.getSample (0, p) - patternLeft (p)) > takeTolerance
+            || std::abs (take.audio.getSample (1, p) - patternRight (p)) > takeTolerance)
+            if (wrong++ < 5)
+                ADD_FAILURE() << "frame " << p << " is not the block that was pushed there";
+    EXPECT_EQ (wrong, 0);
+}
+} // namespace
+} // namespace qv

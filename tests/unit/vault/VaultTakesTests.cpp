@@ -1,0 +1,289 @@
+#include "VaultTestHelpers.h"
+
+#include "AllocationCounter.h"
+#include "AudioMeasure.h"
+#include "TestFiles.h"
+#include "processor/QuorvelProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace qv
+{
+namespace
+{
+using test::childNames;
+using test::readWav;
+using test::ScopedVaultFolder;
+
+struct ProcessorFixture
+{
+    ProcessorFixture()
+    {
+        processor = std::make_unique<QuorvelProcessor>();
+        processor->prepareToPlay (48000.0, 512);
+    }
+
+    void setSampleName (const juce::String& name)
+    {
+        const juce::ScopedLock lock (processor->stateLock);
+        processor->sampleName = name;
+    }
+
+    /** Runs blocks through the processor (silence unless a note plays). */
+    void process (int blocks, int blockSize = 512)
+    {
+        juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), blockSize);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+            processor->processBlock (buffer, midi);
+    }
+
+    /** Records ten blocks, stops and lets two more blocks end the take. */
+    void recordShortTake()
+    {
+        ASSERT_EQ (processor->startVaultTake(), "");
+        process (10);
+        processor->requestVaultStop();
+        process (2);
+        ASSERT_EQ (processor->vaultRecorder.state.load(), VaultRecorder::finished);
+    }
+
+    ScopedVaultFolder vault;
+    std::unique_ptr<QuorvelProcessor> processor;
+};
+
+TEST (VaultTakes, FinishedTakeIsMovedIntoTheVault)
+{
+    ProcessorFixture f;
+    f.setSampleName ("Bass");
+    f.recordShortTake();
+    const auto temp = f.processor->vaultRecorder.getTakeFile();
+
+    f.processor->finaliseTake();
+
+    EXPECT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::idle);
+    EXPECT_FALSE (temp.exists());
+    EXPECT_EQ (childNames (f.vault.vault()), juce::StringArray ({ "Bass TAKE 001.wav" }));
+
+    const auto take = readWav (f.vault.vault().getChildFile ("Bass TAKE 001.wav"));
+    EXPECT_EQ (take.sampleRate, 48000.0);
+    EXPECT_EQ (take.bits, 16);
+    EXPECT_EQ (take.channels, 2);
+    EXPECT_EQ (take.frames(), 5360);
+
+    ASSERT_EQ (f.processor->takes.size(), 1u);
+    EXPECT_EQ (f.processor->takes[0].name, "Bass TAKE 001");
+    EXPECT_EQ (f.processor->takePendingMessage(), f.vault.vault().getChildFile ("Bass TAKE 001.wav").getFullPathName());
+    EXPECT_EQ (f.processor->takePendingMessage(), "");
+}
+
+TEST (VaultTakes, NumberingRunsOverTheWholeVault)
+{
+    ProcessorFixture f;
+    ASSERT_TRUE (f.vault.vault().createDirectory().wasOk());
+    for (const auto* name : { "Kick TAKE 009.wav", "Kick TAKE 009(2).wav", ".qv_take_1_ab.tmp.wav" })
+        ASSERT_TRUE (f.vault.vault().getChildFile (name).replaceWithText ("x"));
+    ASSERT_TRUE (f.vault.vault().getChildFile ("Bass KIT MINOR C3/01 Bass C3.wav").create().wasOk());
+
+    f.recordShortTake();
+    f.processor->finaliseTake();
+    EXPECT_TRUE (f.vault.vault().getChildFile ("TOKEN TAKE 010.wav").existsAsFile());
+
+    f.setSampleName ("Pad: one");
+    f.recordShortTake();
+    f.processor->finaliseTake();
+    EXPECT_TRUE (f.vault.vault().getChildFile ("Pad one TAKE 011.wav").existsAsFile());
+}
+
+TEST (VaultTakes, TakeFollowsTheVaultFormatChosenWhileRecording)
+{
+    ProcessorFixture f;
+    ASSERT_EQ (f.processor->startVaultTake(), "");
+    f.process (4);
+    f.processor->vaultSettings.stereo = false;
+    f.processor->vaultSettings.bits = 24;
+    f.processor->requestVaultStop();
+    f.process (1);
+    f.processor->finaliseTake();
+
+    const auto take = readWav (f.vault.vault().getChildFile ("TOKEN TAKE 001.wav"));
+    EXPECT_EQ (take.channels, 1);
+    EXPECT_EQ (take.bits, 24);
+    EXPECT_EQ (take.frames(), 2048 + 240);
+}
+
+TEST (VaultTakes, FailedConversionKeepsTheRecordingVisible)
+{
+    ProcessorFixture f;
+    f.setSampleName ("Bass");
+    f.recordShortTake();
+
+    // The recording can no longer be read as WAV (as after a disk fault): it must not be deleted.
+    const auto temp = f.processor->vaultRecorder.getTakeFile();
+    ASSERT_TRUE (temp.replaceWithText ("damaged recording"));
+
+    f.processor->finaliseTake();
+
+    const auto kept = f.vault.vault().getChildFile ("Bass TAKE 001 UNCONVERTED.wav");
+    EXPECT_FALSE (temp.exists());
+    ASSERT_TRUE (kept.existsAsFile());
+    EXPECT_EQ (kept.loadFileAsString(), "damaged recording");
+    EXPECT_EQ (f.processor->takePendingMessage(), kept.getFullPathName());
+    ASSERT_EQ (f.processor->takes.size(), 1u);
+    EXPECT_EQ (f.processor->takes[0].name, "Bass TAKE 001 UNCONVERTED");
+
+    // The kept file holds its number: the next take goes on from it.
+    f.recordShortTake();
+    f.processor->finaliseTake();
+    EXPECT_TRUE (f.vault.vault().getChildFile ("Bass TAKE 002.wav").existsAsFile());
+}
+
+TEST (VaultTakes, AbortedTakeIsThrownAway)
+{
+    ProcessorFixture f;
+    ASSERT_EQ (f.processor->startVaultTake(), "");
+    const auto temp = f.processor->vaultRecorder.getTakeFile();
+    f.processor->vaultRecorder.requestAbort();
+    ASSERT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::aborted);
+
+    f.processor->finaliseTake();
+    EXPECT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::idle);
+    EXPECT_FALSE (temp.exists());
+    EXPECT_TRUE (childNames (f.vault.vault()).isEmpty());
+    EXPECT_EQ (f.processor->takePendingMessage(), "");
+}
+
+TEST (VaultTakes, PrepareToPlayKeepsAFinishedTake)
+{
+    ProcessorFixture f;
+    f.recordShortTake();
+    f.processor->prepareToPlay (44100.0, 256);
+    EXPECT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::finished);
+
+    f.processor->finaliseTake();
+    EXPECT_EQ (readWav (f.vault.vault().getChildFile ("TOKEN TAKE 001.wav")).frames(), 5360);
+}
+
+TEST (VaultTakes, PrepareToPlayStopsARecordingWithoutAVaultFile)
+{
+    ProcessorFixture f;
+    ASSERT_EQ (f.processor->startVaultTake(), "");
+    f.process (3);
+    f.processor->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::idle);
+
+    f.processor->finaliseTake();
+    std::vector<TakeInfo> list;
+    listTakes (list);
+    EXPECT_TRUE (list.empty());
+}
+
+TEST (VaultTakes, PrepareToPlayThrowsAwayAnArmedTake)
+{
+    ProcessorFixture f;
+    ASSERT_EQ (f.processor->startVaultTake(), "");
+    const auto temp = f.processor->vaultRecorder.getTakeFile();
+    f.processor->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::idle);
+    EXPECT_FALSE (temp.exists());
+}
+
+TEST (VaultTakes, StartBeforeTheHostPrepared)
+{
+    const ScopedVaultFolder vault;
+    QuorvelProcessor processor;
+    EXPECT_EQ (processor.startVaultTake(), "Vault recorder is not prepared (no audio yet)");
+}
+
+TEST (VaultTakes, DestroyingTheProcessorWhileArmedDeletesTheTakeFile)
+{
+    ProcessorFixture f;
+    ASSERT_EQ (f.processor->startVaultTake(), "");
+    const auto temp = f.processor->vaultRecorder.getTakeFile();
+    ASSERT_TRUE (temp.existsAsFile());
+    f.processor.reset();
+    EXPECT_FALSE (temp.exists());
+}
+
+TEST (VaultTakes, DestroyingTheProcessorWhileRecordingKeepsTheTakeFile)
+{
+    ProcessorFixture f;
+    ASSERT_EQ (f.processor->startVaultTake(), "");
+    f.process (4);
+    const auto temp = f.processor->vaultRecorder.getTakeFile();
+    f.processor.reset();
+    ASSERT_TRUE (temp.existsAsFile());
+    EXPECT_EQ (readWav (temp).frames(), 2048);
+}
+
+TEST (VaultTakes, RecordingThroughTheAudioCallbackAllocatesNothing)
+{
+    ProcessorFixture f;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    ASSERT_EQ (f.processor->startVaultTake(), "");
+
+    int64_t allocations = 0;
+    {
+        const test::AllocationScope scope;
+        for (int b = 0; b < 20; ++b)
+        {
+            if (b == 15)
+                f.processor->requestVaultStop();
+            f.processor->processBlock (buffer, midi);
+        }
+        allocations = scope.allocations() + scope.deallocations();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::finished);
+}
+
+TEST (VaultTakes, TakeHoldsExactlyWhatTheHostReceives)
+{
+    ProcessorFixture f;
+    auto sample = std::make_shared<SampleData>();
+    sample->buffer = test::makeSine (440.0, 48000.0, 48000, 0.5f, 1);
+    sample->sampleRate = 48000.0;
+    sample->name = "Sine";
+    f.processor->engine.rootNote.store (69);
+    f.processor->engine.setSample (sample);
+    f.processor->vaultSettings.bits = 24;
+
+    ASSERT_EQ (f.processor->startVaultTake(), "");
+    juce::AudioBuffer<float> received (2, 12 * 512);
+    juce::AudioBuffer<float> block (2, 512);
+    for (int b = 0; b < 12; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 100);
+        if (b == 10)
+            f.processor->requestVaultStop();
+        f.processor->processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            received.copyFrom (c, b * 512, block, c, 0, 512);
+    }
+    ASSERT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::finished);
+    f.processor->finaliseTake();
+
+    const auto take = readWav (f.vault.vault().getChildFile ("TOKEN TAKE 001.wav"));
+    ASSERT_EQ (take.frames(), 5360);
+    EXPECT_GT (test::peak (received.getReadPointer (0), 5120), 0.1f);
+    int wrong = 0;
+    for (int p = 0; p < 5360; ++p)
+    {
+        double g = p < 240 ? (p + 1) / 240.0 : 1.0;
+        if (5360 - p < 240)
+            g *= (5360 - p) / 240.0;
+        for (int c = 0; c < 2; ++c)
+            if (std::abs (take.audio.getSample (c, p) - g * received.getSample (c, p)) > 4.0 / (1 << 23))
+                ++wrong;
+    }
+    EXPECT_EQ (wrong, 0);
+
+    // What was played is what is in the file: the note's pitch and level.
+    EXPECT_NEAR (test::dominantFrequency (take.audio.getReadPointer (0, 1024), 4096, 48000.0), 440.0, 2.0);
+    EXPECT_NEAR (test::peak (take.audio.getReadPointer (0, 1024), 4096), test::peak (received.getReadPointer (0, 1024), 4096), 1.0e-5f);
+}
+} // namespace
+} // namespace qv
