@@ -83,12 +83,26 @@ void Detection (benchmark::State& state)
         benchmark::DoNotOptimize (qv::detectRootNote (*sample, -1, -1));
 }
 
+/** The rebuild a load makes: no saved edits, so the decoded record itself plays. */
 void Rebuild (benchmark::State& state)
 {
     const auto sample = decodeOnce();
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (qv::buildPlaybackSample (*sample, {}));
+        benchmark::DoNotOptimize (qv::buildPlaybackSample (sample, {}));
+}
+
+/** A rebuild after an edit: copy, reverse and both fades over the whole minute. */
+void RebuildEdited (benchmark::State& state)
+{
+    const auto sample = decodeOnce();
+    qv::PlaybackEdits edits;
+    edits.reversed = true;
+    edits.fadeInMs = 500.0f;
+    edits.fadeOutMs = 2000.0f;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (qv::buildPlaybackSample (sample, edits));
 }
 
 /** Everything loadSampleFile does: decode, clean, overview, metadata lookup, root note, rebuild
@@ -106,6 +120,7 @@ BENCHMARK (Decode)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (Overview)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (Detection)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (Rebuild)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (RebuildEdited)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (WholeLoad)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 /** Prints the usual table and keeps each benchmark's time for the summary. */
@@ -156,7 +171,7 @@ int main (int argc, char** argv)
         std::printf ("  decode     %8.2f ms\n", ms["Decode/real_time"]);
         std::printf ("  overview   %8.2f ms\n", ms["Overview/real_time"]);
         std::printf ("  detection  %8.2f ms\n", ms["Detection/real_time"]);
-        std::printf ("  rebuild    %8.2f ms\n", ms["Rebuild/real_time"]);
+        std::printf ("  rebuild    %8.2f ms (after an edit: %.2f ms)\n", ms["Rebuild/real_time"], ms["RebuildEdited/real_time"]);
         std::printf ("  whole load %8.2f ms\n", ms["WholeLoad/real_time"]);
         std::printf ("  whole load / decode = %.2f (goal: at most 1.5)\n", ms["WholeLoad/real_time"] / ms["Decode/real_time"]);
     }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Main job: builds Quorvel (Release), installs the VST3 bundle into ~/.vst3 and loads the installed
-# bundle in the project's headless VST3 host, which prints what a DAW sees.
+# bundle in the project's headless VST3 host, which prints what a DAW sees. Without arguments the
+# host then plays a phrase from the factory preset "Arcade Organ" and writes it to a WAV file;
+# arguments go to the host instead (e.g. --play <audio file> --out <file.wav>).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUORVEL_BUILD_DIR:-$root/build/release}"
@@ -16,5 +18,10 @@ mkdir -p "$install_dir"
 rm -rf "$install_dir/Quorvel.vst3"
 cp -R "$bundle" "$install_dir/"
 echo "Installed $install_dir/Quorvel.vst3"
+
+if [ $# -eq 0 ]; then
+    content="${QUORVEL_CONTENT_DIR:-$HOME/.config/Application Support/Velmira/Quorvel}"
+    set -- --preset "$content/Factory Presets/Arcade Organ.quorvel" --out "$build/quorvel-play.wav"
+fi
 
 "$build/quorvel-host" "$install_dir/Quorvel.vst3" "$@"

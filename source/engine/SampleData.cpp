@@ -30,18 +30,17 @@ std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormatManager&
     return {};
 }
 
-/** NaN and infinities (all exponent bits set) become 0; done on the bits so the loop stays
-    branch-free and vectorises. */
-void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept
+/** NaN and infinities (all exponent bits set) in frames [first, first + count) become 0; done on
+    the bits so the loop stays branch-free and vectorises. */
+void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer, int first, int count) noexcept
 {
     constexpr uint32_t exponentBits = 0x7f800000u;
-    const int numSamples = buffer.getNumSamples();
 
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
-        auto* data = buffer.getWritePointer (ch);
+        auto* data = buffer.getWritePointer (ch, first);
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int i = 0; i < count; ++i)
         {
             uint32_t bits;
             std::memcpy (&bits, data + i, sizeof (bits));
@@ -49,6 +48,27 @@ void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept
             std::memcpy (data + i, &bits, sizeof (bits));
         }
     }
+}
+
+/** Reads the first frames of the file into the buffer, cleaning each chunk while it is still in
+    the cache. */
+bool readAndClean (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer)
+{
+    constexpr int chunkFrames = 32768;
+    const int frames = buffer.getNumSamples();
+    const bool stereo = buffer.getNumChannels() == 2;
+
+    for (int first = 0; first < frames; first += chunkFrames)
+    {
+        const int count = juce::jmin (chunkFrames, frames - first);
+
+        if (! reader.read (&buffer, first, count, first, true, stereo))
+            return false;
+
+        zeroNonFiniteSamples (buffer, first, count);
+    }
+
+    return true;
 }
 
 /** Frames [first, first + count) of the channel mean, summed in channel order. */
@@ -78,13 +98,12 @@ std::shared_ptr<SampleData> readSample (juce::AudioFormatReader& reader, const j
     auto sample = std::make_shared<SampleData>();
     sample->buffer.setSize (channels, frames);
 
-    if (! reader.read (&sample->buffer, 0, frames, 0, true, channels == 2))
+    if (! readAndClean (reader, sample->buffer))
     {
         error = "Failed reading audio data from: " + file.getFileName();
         return {};
     }
 
-    zeroNonFiniteSamples (sample->buffer);
     sample->sampleRate = reader.sampleRate > 0.0 ? reader.sampleRate : 44100.0;
     sample->bitsPerSample = reader.bitsPerSample;
     sample->numChannels = reader.numChannels;

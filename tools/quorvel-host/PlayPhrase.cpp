@@ -126,42 +126,83 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
     stream.release();
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
+/** Hands a preset file to the plug-in as its component state, as a DAW restoring a project
+    would. JUCE's VST3 hosting takes the component's bytes wrapped in its own XML form. */
+bool applyPreset (juce::AudioPluginInstance& instance, const juce::File& preset)
+{
+    const auto xml = juce::parseXML (preset);
+    if (xml == nullptr)
+        return false;
+
+    juce::MemoryBlock componentState;
+    {
+        juce::MemoryOutputStream stream (componentState, false);
+        juce::ValueTree::fromXml (*xml).writeToStream (stream);
+    }
+
+    juce::XmlElement hostedState ("VST3PluginState");
+    hostedState.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary (hostedState, wrapped);
+    instance.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    return true;
+}
 } // namespace
 
 std::optional<PlayRequest> parsePlayRequest (const juce::StringArray& extra, juce::String& error)
 {
     const int playIndex = extra.indexOf ("--play");
-    if (playIndex < 0)
+    const int presetIndex = extra.indexOf ("--preset");
+    if (playIndex < 0 && presetIndex < 0)
         return std::nullopt;
 
     PlayRequest request;
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    if (playIndex + 1 >= extra.size())
-    {
-        error = "--play needs an audio file.";
-        return request;
-    }
-    request.sample = cwd.getChildFile (extra[playIndex + 1]);
-    if (! request.sample.existsAsFile())
-        error = "No such file: " + request.sample.getFullPathName();
+    const auto valueAfter = [&] (int index) { return index >= 0 && index + 1 < extra.size() ? extra[index + 1] : juce::String(); };
 
-    const int outIndex = extra.indexOf ("--out");
-    if (outIndex >= 0 && outIndex + 1 < extra.size())
-        request.output = cwd.getChildFile (extra[outIndex + 1]);
-    else
-        request.output = cwd.getChildFile ("quorvel-play.wav");
+    if (playIndex >= 0)
+    {
+        if (valueAfter (playIndex).isEmpty())
+        {
+            error = "--play needs an audio file.";
+            return request;
+        }
+        request.sample = cwd.getChildFile (valueAfter (playIndex));
+        if (! request.sample.existsAsFile())
+            error = "No such file: " + request.sample.getFullPathName();
+    }
+    if (presetIndex >= 0)
+    {
+        if (valueAfter (presetIndex).isEmpty())
+        {
+            error = "--preset needs a preset file.";
+            return request;
+        }
+        // Checked once the instance exists: constructing the plug-in installs the factory presets.
+        request.preset = cwd.getChildFile (valueAfter (presetIndex));
+    }
+
+    const auto out = valueAfter (extra.indexOf ("--out"));
+    request.output = cwd.getChildFile (out.isNotEmpty() ? out : juce::String ("quorvel-play.wav"));
     return request;
 }
 
-juce::String playUsage() { return " [--play <audio file> [--out <file.wav>]]"; }
+juce::String playUsage() { return " [--play <audio file> | --preset <preset file>] [--out <file.wav>]"; }
 
 void prepareAutoload (const PlayRequest& request)
 {
-    ::setenv ("QUORVEL_AUTOLOAD", request.sample.getFullPathName().toRawUTF8(), 1);
+    if (request.sample != juce::File())
+        ::setenv ("QUORVEL_AUTOLOAD", request.sample.getFullPathName().toRawUTF8(), 1);
 }
 
 int playPhrase (juce::AudioPluginInstance& instance, const PlayRequest& request)
 {
+    if (request.preset != juce::File() && ! applyPreset (instance, request.preset))
+    {
+        std::cerr << "Could not read the preset " << request.preset.getFullPathName() << "\n";
+        return 1;
+    }
+
     instance.prepareToPlay (sampleRate, blockSize);
     const auto notes = phrase();
     const auto audio = render (instance, notes);
@@ -176,7 +217,7 @@ int playPhrase (juce::AudioPluginInstance& instance, const PlayRequest& request)
     const auto* left = audio.getReadPointer (0);
     const int n = audio.getNumSamples();
     const double rms = audio.getRMSLevel (0, 0, n);
-    std::cout << "play: " << request.sample.getFileName() << " -> " << request.output.getFullPathName() << "\n"
+    std::cout << "play: " << (request.preset != juce::File() ? request.preset : request.sample).getFileName() << " -> " << request.output.getFullPathName() << "\n"
               << "  " << n << " samples at " << sampleRate << " Hz, " << audio.getNumChannels() << " channel(s)\n"
               << "  peak " << juce::Decibels::gainToDecibels (audio.getMagnitude (0, n)) << " dBFS ("
               << audio.getMagnitude (0, n) << ")\n"

@@ -16,15 +16,6 @@ namespace
 {
 using namespace qv::test::factory;
 
-juce::ValueTree defaultParameters()
-{
-    static const juce::ValueTree tree = [] {
-        qv::QuorvelProcessor processor;
-        return processor.apvts.copyState();
-    }();
-    return tree.createCopy();
-}
-
 /** The eight samples as one undisturbed run writes them, to compare other runs with. */
 const juce::File& referenceSamples()
 {

@@ -4,6 +4,8 @@
 // the sample table, the preset table, the parameter defaults, a second computation of the
 // sample formulas, and readers that check the files on disk byte by byte.
 #include <gtest/gtest.h>
+#include "processor/QuorvelProcessor.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
@@ -17,6 +19,16 @@
 
 namespace qv::test::factory
 {
+/** The parameter tree as a fresh processor holds it: every parameter at its default. */
+inline juce::ValueTree defaultParameters()
+{
+    static const juce::ValueTree tree = [] {
+        qv::QuorvelProcessor processor;
+        return processor.apvts.copyState();
+    }();
+    return tree.createCopy();
+}
+
 struct ExpectedSample
 {
     const char* fileName;

@@ -9,16 +9,6 @@ namespace
 {
 using namespace qv::test::factory;
 
-/** The parameter tree as a fresh processor holds it: every parameter at its default. */
-juce::ValueTree defaultParameters()
-{
-    static const juce::ValueTree tree = [] {
-        qv::QuorvelProcessor processor;
-        return processor.apvts.copyState();
-    }();
-    return tree.createCopy();
-}
-
 struct WrittenPresets
 {
     qv::test::TempFolder folder;

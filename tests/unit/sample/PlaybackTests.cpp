@@ -199,6 +199,32 @@ TEST (PlaybackBuild, CopyKeepsTheRecordAndLeavesTheSourceAlone)
         ASSERT_EQ (source.buffer.getSample (0, i), before.getSample (0, i));
 }
 
+TEST (PlaybackBuild, UneditedSampleIsSharedAndAnyEditCopies)
+{
+    const auto source = std::make_shared<SampleData> (makeRamp (4800, 48000.0));
+    EXPECT_EQ (buildPlaybackSample (source, {}).sample, source);
+    EXPECT_EQ (buildPlaybackSample (source, { -5.0, 4800.0, 0.01f, 0.0f, 0, 0, false, false, false, 0, 0 }).sample, source);
+
+    const PlaybackEdits edited[] = {
+        { 1.0, -1.0, 0.0f, 0.0f, 0, 0, false, false, false, 0, 0 },
+        { -1.0, 4799.0, 0.0f, 0.0f, 0, 0, false, false, false, 0, 0 },
+        { -1.0, -1.0, 1.0f, 0.0f, 0, 0, false, false, false, 0, 0 },
+        { -1.0, -1.0, 0.0f, 1.0f, 0, 0, false, false, false, 0, 0 },
+        { -1.0, -1.0, 0.0f, 0.0f, 0, 0, true, false, false, 0, 0 },
+        { -1.0, -1.0, 0.0f, 0.0f, 0, 0, false, true, false, 0, 0 },
+    };
+
+    for (const auto& edits : edited)
+    {
+        const auto build = buildPlaybackSample (source, edits);
+        EXPECT_NE (build.sample, source);
+        EXPECT_EQ (build.sample->buffer.getNumSamples() > 0, true);
+    }
+
+    for (int i = 0; i < 4800; ++i)
+        ASSERT_EQ (source->buffer.getSample (0, i), (float) i);
+}
+
 SampleData makeSineSample (int frames, double sampleRate, double hz = 220.0)
 {
     return test::makeSample (test::makeSine (hz, sampleRate, frames, 0.5f, 2), sampleRate);

@@ -108,7 +108,8 @@ TEST (SampleLoading, LoadDetectsTheRootAndHandsTheSampleToTheEngine)
     EXPECT_EQ (processor.rootInfo.description, "detected: A3");
     EXPECT_EQ (processor.engine.rootNote.load(), 69);
     ASSERT_NE (processor.playbackSample, nullptr);
-    EXPECT_NE (processor.playbackSample, processor.loadedSample);
+    // Without edits the decoded record itself plays; both are immutable.
+    EXPECT_EQ (processor.playbackSample, processor.loadedSample);
     EXPECT_EQ (processor.playbackSample->buffer.getNumSamples(), 66150);
     EXPECT_EQ (processor.getSampleData(), processor.loadedSample);
     EXPECT_EQ (QuorvelProcessor::getNoteName (60), "C3");
