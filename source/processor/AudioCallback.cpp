@@ -22,7 +22,6 @@ float outputGainOf (const std::atomic<float>* decibelsValue) noexcept
 // Host's prepare call, never at the same time as processBlock.
 void QuorvelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // --- Vault recorder on prepare ---
     {
         // The message thread's timer finalises takes under stateLock; holding it here keeps the two
         // from closing the same writer at once.
@@ -54,7 +53,7 @@ void QuorvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     outputGainSmoother.setTargetValue (outputGainOf (params.outputGain));
     outputGainSmoother.applyGain (buffer, buffer.getNumSamples());
 
-    // --- Vault push ---
+    // A take holds exactly what the host receives.
     const int vaultState = vaultRecorder.state.load();
     if ((vaultState == VaultRecorder::armed || vaultState == VaultRecorder::recording) && buffer.getNumChannels() > 0)
         vaultRecorder.pushBlock (buffer.getReadPointer (0),

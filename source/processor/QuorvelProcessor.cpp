@@ -28,7 +28,6 @@ QuorvelProcessor::~QuorvelProcessor()
     cancelPendingUpdate();
     waitForMessageThreadCallbacks();
 
-    // --- Vault take on destruction ---
     // An armed take has no audio yet and is thrown away with its file; a recording one keeps its
     // temporary file (the recorder closes the writer when it is destroyed).
     const int vaultState = vaultRecorder.state.load();
@@ -80,13 +79,11 @@ void QuorvelProcessor::installContent()
     // copyState flushes the parameters into the tree under the tree's own lock: every value is
     // a default here, which is what the factory presets are written from.
     const auto defaultParameters = apvts.copyState();
-    // --- Factory content (construction step 11) ---
     installFactoryContent (getContentDirectory(), defaultParameters);
 }
 
 void QuorvelProcessor::runStartupHooks()
 {
-    // --- Start-up load hook (construction step 12) ---
     // Every failure here is silent: the processor simply starts without a sample or a loop.
     const auto autoload = platform::getEnvironmentVariable ("QUORVEL_AUTOLOAD");
 
@@ -228,7 +225,6 @@ void QuorvelProcessor::parameterChanged (const juce::String& parameterID, float)
 void QuorvelProcessor::handleAsyncUpdate()
 {
     const juce::ScopedLock lock (stateLock);
-    // --- Reverse rebuild ---
     if (sampleState == SampleState::loaded)
         rebuildPlaybackSample();
 }
@@ -242,7 +238,6 @@ void QuorvelProcessor::timerCallback()
     if (reversePending.exchange (false))
         handleAsyncUpdate();
 
-    // --- Vault take finalising (timer step 2) ---
     finaliseTake();
 }
 } // namespace qv

@@ -96,7 +96,7 @@ public:
     void applyEngineSettings() noexcept;
     LofiSettings makeLofiSettings() const noexcept;
 
-    // --- Sample loading and playback sample (declarations) ---
+    // Sample loading and the playback sample
     /** Decodes the file, finds its root note, applies the library's saved edits and hands the new
         playback sample to the engine. A failure changes nothing. Message thread; takes stateLock. */
     juce::Result loadSampleFile (const juce::File& file);
@@ -125,7 +125,7 @@ public:
     PlaybackLayout playbackLayout;
 
 
-    // --- Host state and presets (declarations) ---
+    // Host state and presets
     /** The state tree; includeSession adds the values only the host's project keeps. Message
         thread (or the host's state thread); takes stateLock. */
     juce::ValueTree createStateTree (bool includeSession);
@@ -145,7 +145,7 @@ public:
         file, since several presets can carry one name. Message thread, under stateLock. */
     juce::File currentPresetFile;
 
-    // --- Vault and printing (declarations) ---
+    // Vault and printing
     /** Message thread: opens a Vault take; error text, "" on success. */
     juce::String startVaultTake();
     /** Message thread: asks a rolling take to fade out and end. */
@@ -165,7 +165,7 @@ public:
     /** Message thread: prints an eight-pad kit along the Vault's kit scale into a new Vault folder. */
     juce::Result printKit (juce::String* kitFolderPath);
 
-    // --- Collecting and recovery (declarations) ---
+    // Collecting and missing-sample recovery
     /** The library's record for the current sample with the edit state written over it (the
         engine's root note, the active loop, trims, fades, curves). Message thread; caller holds stateLock. */
     SampleMetadata buildMetadata();
