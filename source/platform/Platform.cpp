@@ -12,6 +12,12 @@ juce::String getEnvironmentVariable (const juce::String& name)
     return {};
 }
 
+juce::File getPathFromEnvironment (const juce::String& name, const juce::File& fallback)
+{
+    const auto value = getEnvironmentVariable (name);
+    return value.isNotEmpty() ? juce::File (value) : fallback;
+}
+
 juce::File getRoamingAppDataDirectory()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);

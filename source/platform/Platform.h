@@ -9,6 +9,9 @@ namespace qv::platform
 /** The value of an environment variable; an unset and an empty variable both give "". */
 juce::String getEnvironmentVariable (const juce::String& name);
 
+/** The path an environment variable names, or the fallback when the variable is unset or empty. */
+juce::File getPathFromEnvironment (const juce::String& name, const juce::File& fallback = {});
+
 /** The user's roaming application-data folder (per-user settings that follow the user). */
 juce::File getRoamingAppDataDirectory();
 

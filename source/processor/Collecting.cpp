@@ -40,11 +40,7 @@ juce::String missingFileName (const juce::String& samplePath)
 
 juce::File getCollectDirectory()
 {
-    const auto fromEnvironment = platform::getEnvironmentVariable ("QUORVEL_COLLECT_DIR");
-    if (fromEnvironment.isNotEmpty())
-        return juce::File (fromEnvironment);
-
-    return platform::getMusicDirectory().getChildFile ("Quorvel Library");
+    return platform::getPathFromEnvironment ("QUORVEL_COLLECT_DIR", platform::getMusicDirectory().getChildFile ("Quorvel Library"));
 }
 
 SampleMetadata QuorvelProcessor::buildMetadata()

@@ -6,16 +6,12 @@ namespace qv
 {
 juce::File getContentDirectory()
 {
-    const auto fromEnvironment = platform::getEnvironmentVariable ("QUORVEL_CONTENT_DIR");
-    if (fromEnvironment.isNotEmpty())
-        return juce::File (fromEnvironment);
-
-    return platform::getRoamingAppDataDirectory().getChildFile ("Application Support/Velmira/Quorvel");
+    return platform::getPathFromEnvironment (
+        "QUORVEL_CONTENT_DIR", platform::getRoamingAppDataDirectory().getChildFile ("Application Support/Velmira/Quorvel"));
 }
 
 juce::File getLibraryFileFromEnvironment()
 {
-    const auto fromEnvironment = platform::getEnvironmentVariable ("QUORVEL_LIBRARY_FILE");
-    return fromEnvironment.isNotEmpty() ? juce::File (fromEnvironment) : juce::File();
+    return platform::getPathFromEnvironment ("QUORVEL_LIBRARY_FILE");
 }
 } // namespace qv

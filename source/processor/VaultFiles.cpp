@@ -56,11 +56,8 @@ bool writeAsIntegers (juce::AudioFormatWriter& writer, const juce::AudioBuffer<f
 
 juce::File getVaultDirectory()
 {
-    const auto fromEnvironment = platform::getEnvironmentVariable ("QUORVEL_VAULT_DIR");
-    if (fromEnvironment.isNotEmpty())
-        return juce::File (fromEnvironment);
-
-    return platform::getMusicDirectory().getChildFile ("Velmira").getChildFile ("Quorvel Vault");
+    return platform::getPathFromEnvironment (
+        "QUORVEL_VAULT_DIR", platform::getMusicDirectory().getChildFile ("Velmira").getChildFile ("Quorvel Vault"));
 }
 
 juce::Result ensureDirectory (const juce::File& folder)
