@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <set>
 
 using namespace qv::host;
@@ -86,6 +87,37 @@ public:
         return out;
     }
 
+    /** Two overlapping notes with a bend between them, then their release: glide, drop and the
+        envelope all move. True when every sample the host receives is finite. */
+    bool phraseStaysFinite()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        bool finite = true;
+        for (int b = 0; b < 24; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+            if (b == 4)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 76, (juce::uint8) 60), 100);
+            if (b == 8)
+                midi.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 0);
+            if (b == 12)
+            {
+                midi.addEvent (juce::MidiMessage::noteOff (1, 76), 0);
+                midi.addEvent (juce::MidiMessage::noteOff (1, 69), 10);
+            }
+            if (b == 23)
+                midi.addEvent (juce::MidiMessage::allSoundOff (1), 0);
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    finite = finite && std::isfinite (buffer.getSample (c, i));
+        }
+        return finite;
+    }
+
     void setParameter (const char* name, float normalised)
     {
         auto* p = findParameter (*plugin, name);
@@ -152,4 +184,38 @@ TEST (HostAudio, lofiSwitchCrushesTheOutput)
     EXPECT_GT (distinctLevels (off), 1000u);
     EXPECT_LE (distinctLevels (on), 17u); // 4-bit mu-law: 8 steps per polarity and zero
     EXPECT_NEAR (rms (on.getReadPointer (0) + steadyStart, steadyLength), 0.5 / std::sqrt (2.0), 0.1);
+}
+
+TEST (HostAudio, notANumberOrInfinityInAnyParameterKeepsTheOutputFinite)
+{
+    LoadedPlugin host;
+    ASSERT_NE (host.plugin, nullptr);
+    // Everything that can be heard is engaged, so every parameter reaches the output.
+    host.setParameter ("Glide Mode", 1.0f);  // Always
+    host.setParameter ("Drop On", 1.0f);
+    host.setParameter ("9.31 On", 1.0f);
+    host.setParameter ("Drive", 0.3f);
+    host.setParameter ("Filter HP", 0.2f);
+    host.setParameter ("Filter LP", 0.8f);
+
+    const float badValues[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity() };
+    for (const float pitchMode : { 0.0f, 1.0f })
+    {
+        host.setParameter ("Pitch Mode", pitchMode);
+        for (auto* parameter : ownParameters (*host.plugin))
+        {
+            const float before = parameter->getValue();
+            for (const float bad : badValues)
+            {
+                parameter->setValueNotifyingHost (bad);
+                EXPECT_TRUE (host.phraseStaysFinite()) << parameter->getName (100) << " = " << bad << ", pitch mode " << pitchMode;
+            }
+            parameter->setValueNotifyingHost (before);
+        }
+    }
+
+    for (auto* parameter : ownParameters (*host.plugin))
+        parameter->setValueNotifyingHost (badValues[0]);
+    EXPECT_TRUE (host.phraseStaysFinite()) << "every parameter NaN at once";
 }
