@@ -107,10 +107,9 @@ void fadeOutEnd (juce::AudioBuffer<float>& buffer, int end)
 
 juce::AudioBuffer<float> renderNoteOffline (const OfflineRenderRequest& original, int& renderedLength)
 {
-    // Broken settings act as their defaults for the note length as well as for the sound.
+    // Broken engine settings act as their defaults for the note length as well as for the sound.
     auto request = original;
     request.engine = withFiniteValues (original.engine);
-    request.lofi = withFiniteValues (original.lofi);
 
     renderedLength = 0;
     if (request.sample == nullptr || request.sample->buffer.getNumSamples() == 0)

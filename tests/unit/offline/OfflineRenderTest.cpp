@@ -334,8 +334,9 @@ TEST (OfflineRender, nonFiniteGainRendersAtZeroDecibels)
 
 TEST (OfflineRender, settingsThatAreNotFiniteRenderAsTheirDefaults)
 {
-    // Every float setting, the note length estimate included, takes its default.
-    auto r = requestFor (makeSample (0.3, 0.5f, true));
+    // Every float setting takes its default, in the note length and render length too: the note
+    // outlasts the shortest render a broken length would fall back to.
+    auto r = requestFor (makeSample (1.5, 0.5f, true));
     r.engine.dropOn = true;
     r.lofi.on = true;
     int reference = 0;
