@@ -87,12 +87,18 @@ public:
         return out;
     }
 
+    struct PhraseOutput
+    {
+        bool finite = true;
+        float peak = 0.0f;
+    };
+
     /** Two overlapping notes with a bend between them, then their release: glide, drop and the
-        envelope all move. True when every sample the host receives is finite. */
-    bool phraseStaysFinite()
+        envelope all move. */
+    PhraseOutput playPhrase()
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
-        bool finite = true;
+        PhraseOutput result;
         for (int b = 0; b < 24; ++b)
         {
             juce::MidiBuffer midi;
@@ -112,10 +118,16 @@ public:
             buffer.clear();
             plugin->processBlock (buffer, midi);
             for (int c = 0; c < buffer.getNumChannels(); ++c)
+            {
                 for (int i = 0; i < blockSize; ++i)
-                    finite = finite && std::isfinite (buffer.getSample (c, i));
+                {
+                    const float v = buffer.getSample (c, i);
+                    result.finite = result.finite && std::isfinite (v);
+                    result.peak = std::max (result.peak, std::abs (v));
+                }
+            }
         }
-        return finite;
+        return result;
     }
 
     void setParameter (const char* name, float normalised)
@@ -209,7 +221,9 @@ TEST (HostAudio, notANumberOrInfinityInAnyParameterKeepsTheOutputFinite)
             for (const float bad : badValues)
             {
                 parameter->setValueNotifyingHost (bad);
-                EXPECT_TRUE (host.phraseStaysFinite()) << parameter->getName (100) << " = " << bad << ", pitch mode " << pitchMode;
+                const auto out = host.playPhrase();
+                EXPECT_TRUE (out.finite) << parameter->getName (100) << " = " << bad << ", pitch mode " << pitchMode;
+                EXPECT_GT (out.peak, 0.01f) << parameter->getName (100) << " = " << bad << " still plays";
             }
             parameter->setValueNotifyingHost (before);
         }
@@ -217,5 +231,7 @@ TEST (HostAudio, notANumberOrInfinityInAnyParameterKeepsTheOutputFinite)
 
     for (auto* parameter : ownParameters (*host.plugin))
         parameter->setValueNotifyingHost (badValues[0]);
-    EXPECT_TRUE (host.phraseStaysFinite()) << "every parameter NaN at once";
+    const auto out = host.playPhrase();
+    EXPECT_TRUE (out.finite) << "every parameter NaN at once";
+    EXPECT_GT (out.peak, 0.1f) << "every parameter NaN at once plays at its defaults";
 }
