@@ -235,3 +235,35 @@ TEST (HostAudio, notANumberOrInfinityInAnyParameterKeepsTheOutputFinite)
     EXPECT_TRUE (out.finite) << "every parameter NaN at once";
     EXPECT_GT (out.peak, 0.1f) << "every parameter NaN at once plays at its defaults";
 }
+
+TEST (HostAudio, aNoteOffInABlockOfNoSamplesEndsTheNote)
+{
+    // JUCE's VST3 wrapper passes a block of no samples, with its events, on to the plug-in.
+    LoadedPlugin host;
+    ASSERT_NE (host.plugin, nullptr);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    const auto playBlocks = [&] (int count, juce::MidiBuffer midi) {
+        float loudest = 0.0f;
+        for (int b = 0; b < count; ++b)
+        {
+            buffer.clear();
+            host.plugin->processBlock (buffer, midi);
+            midi.clear();
+            loudest = juce::jmax (loudest, buffer.getMagnitude (0, 0, blockSize));
+        }
+        return loudest;
+    };
+
+    juce::MidiBuffer noteOn;
+    noteOn.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+    EXPECT_GT (playBlocks (10, noteOn), 0.4f);
+
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer noteOff;
+    noteOff.addEvent (juce::MidiMessage::noteOff (1, 69), 0);
+    host.plugin->processBlock (empty, noteOff);
+
+    // The default 200 ms release, then silence.
+    playBlocks ((int) (0.3 * rate / blockSize), {});
+    EXPECT_EQ (playBlocks (10, {}), 0.0f);
+}
