@@ -1,6 +1,8 @@
 // Cost of loading a long sample, split into its stages: decoding the file, the overview, root-note
 // detection and the playback rebuild, against the whole load through the processor. The goal is a
-// whole load of at most 1.5 times the bare decode.
+// whole load of at most 1.5 times the bare decode. Detection on the longest sample kept is also
+// timed at 48 and 96 kHz: above 48 kHz it decimates first, and the goal is at most twice the
+// 48 kHz time.
 #include "engine/RootNote.h"
 #include "engine/SampleData.h"
 #include "processor/PlaybackSample.h"
@@ -20,11 +22,9 @@ namespace
 juce::File benchFolder;
 juce::File sampleFile;
 
-/** 60 s of stereo 48 kHz 24-bit audio: a 220 Hz tone with a little of its octave. */
-void writeSampleFile()
+/** Stereo audio at a rate: a 220 Hz tone with a little of its octave, quieter on the right. */
+juce::AudioBuffer<float> makeTone (double rate, int frames)
 {
-    constexpr double rate = 48000.0;
-    constexpr int frames = 60 * 48000;
     juce::AudioBuffer<float> buffer (2, frames);
 
     for (int i = 0; i < frames; ++i)
@@ -35,6 +35,16 @@ void writeSampleFile()
         buffer.setSample (0, i, value);
         buffer.setSample (1, i, 0.8f * value);
     }
+
+    return buffer;
+}
+
+/** 60 s of stereo 48 kHz 24-bit audio. */
+void writeSampleFile()
+{
+    constexpr double rate = 48000.0;
+    constexpr int frames = 60 * 48000;
+    const auto buffer = makeTone (rate, frames);
 
     sampleFile = benchFolder.getChildFile ("bench tone.wav");
     auto stream = std::make_unique<juce::FileOutputStream> (sampleFile);
@@ -83,6 +93,18 @@ void Detection (benchmark::State& state)
         benchmark::DoNotOptimize (qv::detectRootNote (*sample, -1, -1));
 }
 
+/** Detection over what a 10-minute stereo file decodes to: the cap of 23,040,000 frames (480 s at
+    48 kHz, 240 s at 96 kHz). */
+void DetectionLongest (benchmark::State& state)
+{
+    qv::SampleData sample;
+    sample.sampleRate = (double) state.range (0);
+    sample.buffer = makeTone (sample.sampleRate, qv::maxSampleFrames);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (qv::detectRootNote (sample, -1, -1));
+}
+
 /** The rebuild a load makes: no saved edits, so the decoded record itself plays. */
 void Rebuild (benchmark::State& state)
 {
@@ -119,6 +141,7 @@ void WholeLoad (benchmark::State& state)
 BENCHMARK (Decode)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (Overview)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (Detection)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (DetectionLongest)->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (Rebuild)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (RebuildEdited)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (WholeLoad)->Unit (benchmark::kMillisecond)->UseRealTime();
@@ -174,6 +197,13 @@ int main (int argc, char** argv)
         std::printf ("  rebuild    %8.2f ms (after an edit: %.2f ms)\n", ms["Rebuild/real_time"], ms["RebuildEdited/real_time"]);
         std::printf ("  whole load %8.2f ms\n", ms["WholeLoad/real_time"]);
         std::printf ("  whole load / decode = %.2f (goal: at most 1.5)\n", ms["WholeLoad/real_time"] / ms["Decode/real_time"]);
+    }
+
+    if (ms.count ("DetectionLongest/48000/real_time") != 0 && ms.count ("DetectionLongest/96000/real_time") != 0)
+    {
+        const double at48 = ms["DetectionLongest/48000/real_time"], at96 = ms["DetectionLongest/96000/real_time"];
+        std::printf ("\nDetection on 10 minutes of stereo (23,040,000 frames kept)\n");
+        std::printf ("  48 kHz %8.2f ms   96 kHz %8.2f ms   96 / 48 = %.2f (goal: at most 2)\n", at48, at96, at96 / at48);
     }
 
     benchFolder.deleteRecursively();

@@ -30,21 +30,6 @@ float tanhOf (float x) noexcept
     const float t = (1.0f - e) / (1.0f + e);
     return x < 0.0f ? -t : t;
 }
-
-float finiteOr (float value, float fallback) noexcept { return std::isfinite (value) ? value : fallback; }
-
-/** The settings with every non-finite value the output could not survive replaced by its
-    default: a NaN from a broken host or state must never reach the output. */
-LofiSettings withFiniteValues (const LofiSettings& s) noexcept
-{
-    const LofiSettings defaults;
-    auto clean = s;
-    clean.drive = finiteOr (s.drive, defaults.drive);
-    clean.mix = finiteOr (s.mix, defaults.mix);
-    clean.highPassHz = finiteOr (s.highPassHz, defaults.highPassHz);
-    clean.lowPassHz = finiteOr (s.lowPassHz, defaults.lowPassHz);
-    return clean;
-}
 } // namespace
 
 LofiProcessor::LofiProcessor()
@@ -83,6 +68,7 @@ void LofiProcessor::reset() noexcept
 
 void LofiProcessor::process (juce::AudioBuffer<float>& buffer, const LofiSettings& settings) noexcept
 {
+    // A NaN from a broken host or state must never reach the output.
     const auto s = withFiniteValues (settings);
     const int characterChannels = juce::jmin (buffer.getNumChannels(), (int) channels.size());
 

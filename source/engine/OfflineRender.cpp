@@ -105,8 +105,12 @@ void fadeOutEnd (juce::AudioBuffer<float>& buffer, int end)
 }
 } // namespace
 
-juce::AudioBuffer<float> renderNoteOffline (const OfflineRenderRequest& request, int& renderedLength)
+juce::AudioBuffer<float> renderNoteOffline (const OfflineRenderRequest& original, int& renderedLength)
 {
+    // Broken engine settings act as their defaults for the note length as well as for the sound.
+    auto request = original;
+    request.engine = withFiniteValues (original.engine);
+
     renderedLength = 0;
     if (request.sample == nullptr || request.sample->buffer.getNumSamples() == 0)
         return juce::AudioBuffer<float> (2, 0);

@@ -138,10 +138,8 @@ float PitchShifter::processSample (int channel, float input, float r) noexcept
     return dry + mix * wetAmount * (wet - dry);
 }
 
-float PitchShifter::readInterpolated (const std::vector<float>& buffer, float pos) const noexcept
+float PitchShifter::wrapIntoBuffer (float pos) const noexcept
 {
-    if (! std::isfinite (pos))
-        return 0.0f;
     const auto size = (float) bufferSize;
     // Tap positions lie within one buffer length of the write index, where fmod would return
     // them unchanged; it is only needed further out.
@@ -149,10 +147,19 @@ float PitchShifter::readInterpolated (const std::vector<float>& buffer, float po
         pos = std::fmod (pos, size);
     if (pos < 0.0f)
         pos += size;
-    int i = (int) pos;
-    if (i < 0 || i >= bufferSize)
-        i = 0;
-    const float t = pos - (float) i;
+    // A position a hair below 0 rounds to exactly the buffer size when it is added.
+    if (pos >= size)
+        pos -= size;
+    return pos;
+}
+
+float PitchShifter::readInterpolated (const std::vector<float>& buffer, float pos) const noexcept
+{
+    if (! std::isfinite (pos))
+        return 0.0f;
+    pos = wrapIntoBuffer (pos);
+    const int i = (int) pos;           // 0 <= i < bufferSize
+    const float t = pos - (float) i;   // 0 <= t < 1
     const auto wrapped = [this] (int k) { return k < 0 ? k + bufferSize : (k >= bufferSize ? k - bufferSize : k); };
     return cubicInterpolate (t, buffer[(size_t) wrapped (i - 1)], buffer[(size_t) i],
                              buffer[(size_t) wrapped (i + 1)], buffer[(size_t) wrapped (i + 2)]);

@@ -49,6 +49,7 @@ public:
     static float blendTargetFor (float r) noexcept;
 
 private:
+    float wrapIntoBuffer (float pos) const noexcept;
     float readInterpolated (const std::vector<float>& buffer, float pos) const noexcept;
     void updatePreFilter (float r) noexcept;
 

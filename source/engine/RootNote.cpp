@@ -112,12 +112,168 @@ private:
     float scale;
 };
 
-/** Mono samples in memory (the decimated signal). */
-struct MonoSignal
-{
-    const float* data;
+/** Above 48 kHz the difference sum has too few terms (none at all beyond about 51 kHz), so such
+    input is low-passed and decimated by the smallest whole factor that brings it to 48 kHz or
+    below. */
+constexpr double highestDirectRate = 48000.0;
 
-    float operator[] (int i) const noexcept { return data[i]; }
+/** The detector's level reference is the largest magnitude among every 16th value of the region:
+    below 0.0001 the region counts as silent, and a window below 5 % of it in RMS is skipped. */
+constexpr int peakStride = 16;
+constexpr float silenceThreshold = 0.0001f;
+constexpr double quietWindowShare = 0.05;
+
+/** The channel mean low-passed and decimated, computed on demand: the detector reads seven
+    windows of 2,048 values, and filtering the whole region for them would cost far more than the
+    detection itself. Every value is the same sum over the same taps, in the same order, as a
+    fully decimated copy would hold, so the detected notes do not change. */
+class DecimatedChannelMean
+{
+public:
+    DecimatedChannelMean (const juce::AudioBuffer<float>& buffer, int start, int regionLength, int decimationFactor)
+        : x (buffer, start), length (regionLength), factor (decimationFactor), half (12 * decimationFactor),
+          taps (designTaps (half, decimationFactor))
+    {
+    }
+
+    /** Frames of the decimated signal. */
+    int size() const noexcept { return length / factor; }
+
+    float operator[] (int k) const noexcept
+    {
+        const int centre = k * factor;
+        // Near the region's edges the filter repeats the edge frames.
+        const bool interior = centre - half >= 0 && centre + half <= length - 1;
+        double acc = 0.0;
+
+        for (int m = -half; m <= half; ++m)
+            acc += taps[(size_t) (m + half)] * x[interior ? centre + m : juce::jlimit (0, length - 1, centre + m)];
+
+        return (float) acc;
+    }
+
+    /** At least the magnitude of any value: the taps' absolute sum times the largest sample,
+        widened for the rounding of the sums. */
+    float upperBound (const juce::AudioBuffer<float>& buffer, int start) const noexcept
+    {
+        float largest = 0.0f;
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (ch, start), length);
+            largest = juce::jmax (largest, -range.getStart(), range.getEnd());
+        }
+
+        double tapMagnitude = 0.0;
+
+        for (float tap : taps)
+            tapMagnitude += std::abs (tap);
+
+        return (float) (tapMagnitude * largest * 1.001);
+    }
+
+private:
+    /** A Blackman-windowed sinc with its cutoff below the new Nyquist frequency, summing to 1. */
+    static std::vector<float> designTaps (int half, int factor)
+    {
+        const double cutoff = 0.4 / factor;   // cycles per input frame
+        std::vector<float> taps ((size_t) (2 * half + 1));
+        double tapSum = 0.0;
+
+        for (int m = -half; m <= half; ++m)
+        {
+            const double phase = juce::MathConstants<double>::twoPi * cutoff * m;
+            const double sinc = m == 0 ? 1.0 : std::sin (phase) / phase;
+            const double position = (double) (m + half) / (2 * half);
+            const double blackman = 0.42 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * position)
+                                  + 0.08 * std::cos (2.0 * juce::MathConstants<double>::twoPi * position);
+            taps[(size_t) (m + half)] = (float) (sinc * blackman);
+            tapSum += sinc * blackman;
+        }
+
+        for (auto& tap : taps)
+            tap = (float) (tap / tapSum);
+
+        return taps;
+    }
+
+    ChannelMean x;
+    int length;
+    int factor;
+    int half;
+    std::vector<float> taps;
+};
+
+template <typename Signal>
+float peakOf (const Signal& x, int length) noexcept
+{
+    float peak = 0.0f;
+
+    for (int i = 0; i < length; i += peakStride)
+        peak = juce::jmax (peak, std::abs (x[i]));
+
+    return peak;
+}
+
+/** The peak of a signal read directly. */
+class KnownPeak
+{
+public:
+    explicit KnownPeak (float peakValue) noexcept : value (peakValue) {}
+
+    bool isBelow (float threshold) const noexcept { return value < threshold; }
+    bool scaledIsAbove (double scale, double level) const noexcept { return scale * value > level; }
+
+private:
+    float value;
+};
+
+/** The peak of the decimated signal, known first only between bounds: the largest of a sparse
+    set of its values, and an upper bound from the raw samples. Most comparisons are settled by
+    the bounds; only one they cannot settle filters every 16th value of the region. */
+class BoundedPeak
+{
+public:
+    BoundedPeak (const DecimatedChannelMean& decimated, const juce::AudioBuffer<float>& buffer, int start)
+        : signal (decimated), upper (decimated.upperBound (buffer, start))
+    {
+        // About a thousand of the values the peak covers, spread over the region.
+        const int step = peakStride * juce::jmax (1, signal.size() / (peakStride * 1024));
+
+        for (int k = 0; k < signal.size(); k += step)
+            lower = juce::jmax (lower, std::abs (signal[k]));
+    }
+
+    bool isBelow (float threshold)
+    {
+        if (upper < threshold)
+            return true;
+        if (lower >= threshold)
+            return false;
+        return exact() < threshold;
+    }
+
+    bool scaledIsAbove (double scale, double level)
+    {
+        if (scale * lower > level)
+            return true;
+        if (scale * upper <= level)
+            return false;
+        return scale * exact() > level;
+    }
+
+private:
+    float exact()
+    {
+        if (! exactValue)
+            exactValue = peakOf (signal, signal.size());
+        return *exactValue;
+    }
+
+    const DecimatedChannelMean& signal;
+    float lower = 0.0f;
+    float upper;
+    std::optional<float> exactValue;
 };
 
 /** The lag with the deepest dip of the normalised difference, or -1 when there is none. */
@@ -165,8 +321,8 @@ bool passesPeriodicityCheck (const std::array<double, windowSize>& w, double f0,
 }
 
 /** One window's pitch as a fractional MIDI note, or nothing. */
-template <typename Signal>
-std::optional<double> estimateWindow (const Signal& x, int windowStart, float peak, int minLag, int maxLag,
+template <typename Signal, typename Peak>
+std::optional<double> estimateWindow (const Signal& x, int windowStart, Peak& peak, int minLag, int maxLag,
                                       double sampleRate)
 {
     std::array<double, windowSize> w;
@@ -178,7 +334,7 @@ std::optional<double> estimateWindow (const Signal& x, int windowStart, float pe
         energy += w[(size_t) j] * w[(size_t) j];
     }
 
-    if (std::sqrt (energy / windowSize) < 0.05 * peak)
+    if (peak.scaledIsAbove (quietWindowShare, std::sqrt (energy / windowSize)))
         return {};
 
     // Every lagged read x[windowStart + t + j] stays below windowStart + 2047, inside the window.
@@ -219,18 +375,13 @@ std::optional<double> estimateWindow (const Signal& x, int windowStart, float pe
     return 69.0 + 12.0 * std::log2 (f0 / 440.0);
 }
 
-template <typename Signal>
-std::optional<int> detectInRegion (const Signal& x, int length, double sampleRate)
+template <typename Signal, typename Peak>
+std::optional<int> detectInRegion (const Signal& x, int length, double sampleRate, Peak& peak)
 {
     if (length < minimumRegion || ! (sampleRate > 0.0))
         return {};
 
-    float peak = 0.0f;
-
-    for (int i = 0; i < length; i += 16)
-        peak = juce::jmax (peak, std::abs (x[i]));
-
-    if (peak < 0.0001f)
+    if (peak.isBelow (silenceThreshold))
         return {};
 
     const int minLag = juce::jmax ((int) (sampleRate / 2500.0), 2);
@@ -253,49 +404,6 @@ std::optional<int> detectInRegion (const Signal& x, int length, double sampleRat
     }
 
     return findConsensusNote (std::move (estimates));
-}
-
-/** Above 48 kHz the difference sum has too few terms (none at all beyond about 51 kHz), so such
-    input is low-passed and decimated by the smallest whole factor that brings it to 48 kHz or
-    below. */
-constexpr double highestDirectRate = 48000.0;
-
-std::vector<float> decimateChannelMean (const juce::AudioBuffer<float>& buffer, int start, int length, int factor)
-{
-    const int half = 12 * factor;
-    const double cutoff = 0.4 / factor;   // cycles per input frame, below the new Nyquist
-    std::vector<float> taps ((size_t) (2 * half + 1));
-    double tapSum = 0.0;
-
-    for (int m = -half; m <= half; ++m)
-    {
-        const double phase = juce::MathConstants<double>::twoPi * cutoff * m;
-        const double sinc = m == 0 ? 1.0 : std::sin (phase) / phase;
-        const double position = (double) (m + half) / (2 * half);
-        const double blackman = 0.42 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * position)
-                              + 0.08 * std::cos (2.0 * juce::MathConstants<double>::twoPi * position);
-        taps[(size_t) (m + half)] = (float) (sinc * blackman);
-        tapSum += sinc * blackman;
-    }
-
-    for (auto& tap : taps)
-        tap = (float) (tap / tapSum);
-
-    const ChannelMean x (buffer, start);
-    std::vector<float> decimated ((size_t) (length / factor));
-
-    for (size_t k = 0; k < decimated.size(); ++k)
-    {
-        const int centre = (int) k * factor;
-        double acc = 0.0;
-
-        for (int m = -half; m <= half; ++m)
-            acc += taps[(size_t) (m + half)] * x[juce::jlimit (0, length - 1, centre + m)];
-
-        decimated[k] = (float) acc;
-    }
-
-    return decimated;
 }
 
 double roundHalfToEven (double value) noexcept
@@ -366,11 +474,16 @@ std::optional<int> detectRootNote (const SampleData& sample, int startFrame, int
         return {};
 
     if (sampleRate <= highestDirectRate)
-        return detectInRegion (ChannelMean (sample.buffer, start), length, sampleRate);
+    {
+        const ChannelMean x (sample.buffer, start);
+        KnownPeak peak (peakOf (x, length));
+        return detectInRegion (x, length, sampleRate, peak);
+    }
 
     const int factor = (int) std::ceil (sampleRate / highestDirectRate);
-    const auto decimated = decimateChannelMean (sample.buffer, start, length, factor);
-    return detectInRegion (MonoSignal { decimated.data() }, (int) decimated.size(), sampleRate / factor);
+    const DecimatedChannelMean decimated (sample.buffer, start, length, factor);
+    BoundedPeak peak (decimated, sample.buffer, start);
+    return detectInRegion (decimated, decimated.size(), sampleRate / factor, peak);
 }
 
 std::optional<int> findConsensusNote (std::vector<double> estimates)

@@ -174,8 +174,6 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     sampleRate = newSampleRate;
     for (auto& voice : voices)
         voice.shifter.prepare (sampleRate);
-    if (heldNotes.size() < 128)
-        heldNotes.ensureStorageAllocated (200);
     ratioBuffer.resize ((size_t) juce::jmax (2 * maximumBlockSize, 8192));
     pitchBend.reset ((int) std::floor (sampleRate * 0.01));
     pitchBend.setCurrentAndTargetValue (0.0);
@@ -191,7 +189,7 @@ void VoiceEngine::reset() noexcept
         voice.stolen = false;
     }
     glideSourceNote = -1;
-    heldNotes.clearQuick();
+    heldNotes.clear();
     sampleClock = 0;
     lastNoteOffClock = -1000000;
     publishVoiceState();
@@ -334,7 +332,7 @@ void VoiceEngine::handleMidiEvent (const juce::uint8* data, int numBytes) noexce
     else if (status == 0xB0 && (data1 == 123 || data1 == 120))
     {
         releaseAllVoices (data1 == 123);
-        heldNotes.clearQuick();
+        heldNotes.clear();
         glideSourceNote = -1;
     }
 }
@@ -343,12 +341,6 @@ void VoiceEngine::releaseAllVoices (bool allowTail) noexcept
 {
     for (auto& voice : voices)
         voice.releaseVoice (allowTail);
-}
-
-void VoiceEngine::pushHeldNote (int note) noexcept
-{
-    heldNotes.removeFirstMatchingValue (note);
-    heldNotes.add (note);
 }
 
 void VoiceEngine::noteOn (int note, float velocity) noexcept
@@ -363,7 +355,7 @@ void VoiceEngine::noteOn (int note, float velocity) noexcept
 
     // The held-note stack stays current in every mode, so switching to a glide mode while keys
     // are down finds them.
-    pushHeldNote (note);
+    heldNotes.push (note);
 
     if (settings.mono)
         for (auto& voice : voices)
@@ -419,9 +411,9 @@ void VoiceEngine::noteOnGlide (int note, float velocity) noexcept
 {
     const int root = rootNote.load();
     const double semis = note - root;
-    heldNotes.removeFirstMatchingValue (note);
+    heldNotes.remove (note);
     const bool noKeyHeld = heldNotes.isEmpty();
-    heldNotes.add (note);
+    heldNotes.push (note);
 
     auto* held = findNewestHeldVoice();
     const bool legatoContinuation = noKeyHeld && held != nullptr && settings.glideMode == 1
@@ -453,7 +445,7 @@ void VoiceEngine::noteOff (int note) noexcept
         return;
     }
 
-    heldNotes.removeFirstMatchingValue (note);
+    heldNotes.remove (note);
     for (auto& voice : voices)
     {
         if (! voice.isSounding() || voice.released || voice.note != note)
@@ -466,7 +458,7 @@ void VoiceEngine::noteOff (int note) noexcept
 
 void VoiceEngine::returnToHeldNote (int note) noexcept
 {
-    heldNotes.removeFirstMatchingValue (note);
+    heldNotes.remove (note);
     if (auto* held = findNewestHeldVoice(); held != nullptr && held->note == note)
     {
         if (heldNotes.isEmpty())
@@ -476,7 +468,7 @@ void VoiceEngine::returnToHeldNote (int note) noexcept
         }
         else
         {
-            const int top = heldNotes.getLast();
+            const int top = heldNotes.top();
             held->retargetVoice (top, top - rootNote.load(), settings, sampleRate);
             glideSourceNote = top;
             lastPlayedNote.store (top);
@@ -529,10 +521,14 @@ void VoiceEngine::renderNextBlock (juce::AudioBuffer<float>& output, const juce:
         output.clear();
 
     takePendingSample();
+    settings = withFiniteValues (settings);
 
     const int n = output.getNumSamples();
     if (n == 0)
+    {
+        handleEventsOfEmptyBlock (midi);
         return;
+    }
 
     const double tune = settings.tuneCoarse + settings.tuneFine / 100.0;
     if ((int) ratioBuffer.size() < n)
@@ -557,6 +553,15 @@ void VoiceEngine::renderNextBlock (juce::AudioBuffer<float>& output, const juce:
     }
 
     sampleClock += n;
+    publishVoiceState();
+}
+
+void VoiceEngine::handleEventsOfEmptyBlock (const juce::MidiBuffer& midi) noexcept
+{
+    // Hosts do send events in blocks of no samples (a note-off among them must not be lost): they
+    // are handled as at position 0 of a block that moves no clock.
+    for (const auto event : midi)
+        handleMidiEvent (event.data, event.numBytes);
     publishVoiceState();
 }
 

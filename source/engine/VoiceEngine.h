@@ -2,6 +2,7 @@
 
 #include "engine/CubicInterpolation.h"
 #include "engine/EngineSettings.h"
+#include "engine/HeldNoteStack.h"
 #include "engine/PitchShifter.h"
 #include "engine/SampleData.h"
 
@@ -111,7 +112,8 @@ public:
         the audio thread; waits for it only while a block is taking over a sample. */
     void setSample (std::shared_ptr<SampleData> newSample);
 
-    /** Audio thread: clears the output and renders the voices into it, split at the MIDI events. */
+    /** Audio thread: clears the output and renders the voices into it, split at the MIDI events.
+        Settings that are not finite act as their defaults. */
     void renderNextBlock (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi) noexcept;
 
     EngineSettings settings;                  // written on the audio thread before each block
@@ -139,12 +141,12 @@ private:
     void stealForPolyLimit() noexcept;
     void stealAllSounding() noexcept;
     void startNewVoice (int note, float velocity, double startSemis, double targetSemis) noexcept;
-    void pushHeldNote (int note) noexcept;
     EngineVoice* findVoiceToUse() noexcept;
     EngineVoice* findNewestHeldVoice() noexcept;
     void publishVoiceState() noexcept;
 
     // Rendering
+    void handleEventsOfEmptyBlock (const juce::MidiBuffer& midi) noexcept;
     void fillRatios (int first, int end, double tune) noexcept;
     void renderAllVoices (juce::AudioBuffer<float>& output, int first, int count) noexcept;
     void renderVoice (EngineVoice& voice, juce::AudioBuffer<float>& output, int first, int count) noexcept;
@@ -164,8 +166,7 @@ private:
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> pitchBend { 0.0 };
     std::vector<float> ratioBuffer;
     uint64_t noteCounter = 1;
-    // The minimum size keeps JUCE from shrinking (reallocating) the storage when keys are removed.
-    juce::Array<int, juce::DummyCriticalSection, 200> heldNotes;
+    HeldNoteStack heldNotes;
     int glideSourceNote = -1;
     int64_t sampleClock = 0;
     int64_t lastNoteOffClock = -1000000;

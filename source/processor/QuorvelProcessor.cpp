@@ -5,6 +5,8 @@
 #include "processor/Parameters.h"
 #include "platform/Platform.h"
 
+#include <cmath>
+
 namespace qv
 {
 QuorvelProcessor::QuorvelProcessor()
@@ -148,19 +150,22 @@ bool QuorvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 namespace
 {
+// A host can hand a parameter NaN (the framework's ranges let it through): such a value reads as
+// the parameter's default, and never reaches an int conversion.
 float read (const std::atomic<float>* value, float fallback) noexcept
 {
-    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+    const float raw = value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+    return std::isfinite (raw) ? raw : fallback;
 }
 
 int readInt (const std::atomic<float>* value, int fallback) noexcept
 {
-    return value != nullptr ? (int) value->load (std::memory_order_relaxed) : fallback;
+    return (int) read (value, (float) fallback);
 }
 
 bool readBool (const std::atomic<float>* value, bool fallback) noexcept
 {
-    return value != nullptr ? value->load (std::memory_order_relaxed) > 0.5f : fallback;
+    return read (value, fallback ? 1.0f : 0.0f) > 0.5f;
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <set>
 
 using namespace qv::host;
@@ -86,6 +87,49 @@ public:
         return out;
     }
 
+    struct PhraseOutput
+    {
+        bool finite = true;
+        float peak = 0.0f;
+    };
+
+    /** Two overlapping notes with a bend between them, then their release: glide, drop and the
+        envelope all move. */
+    PhraseOutput playPhrase()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        PhraseOutput result;
+        for (int b = 0; b < 24; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+            if (b == 4)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 76, (juce::uint8) 60), 100);
+            if (b == 8)
+                midi.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 0);
+            if (b == 12)
+            {
+                midi.addEvent (juce::MidiMessage::noteOff (1, 76), 0);
+                midi.addEvent (juce::MidiMessage::noteOff (1, 69), 10);
+            }
+            if (b == 23)
+                midi.addEvent (juce::MidiMessage::allSoundOff (1), 0);
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+            {
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const float v = buffer.getSample (c, i);
+                    result.finite = result.finite && std::isfinite (v);
+                    result.peak = std::max (result.peak, std::abs (v));
+                }
+            }
+        }
+        return result;
+    }
+
     void setParameter (const char* name, float normalised)
     {
         auto* p = findParameter (*plugin, name);
@@ -152,4 +196,74 @@ TEST (HostAudio, lofiSwitchCrushesTheOutput)
     EXPECT_GT (distinctLevels (off), 1000u);
     EXPECT_LE (distinctLevels (on), 17u); // 4-bit mu-law: 8 steps per polarity and zero
     EXPECT_NEAR (rms (on.getReadPointer (0) + steadyStart, steadyLength), 0.5 / std::sqrt (2.0), 0.1);
+}
+
+TEST (HostAudio, notANumberOrInfinityInAnyParameterKeepsTheOutputFinite)
+{
+    LoadedPlugin host;
+    ASSERT_NE (host.plugin, nullptr);
+    // Everything that can be heard is engaged, so every parameter reaches the output.
+    host.setParameter ("Glide Mode", 1.0f);  // Always
+    host.setParameter ("Drop On", 1.0f);
+    host.setParameter ("9.31 On", 1.0f);
+    host.setParameter ("Drive", 0.3f);
+    host.setParameter ("Filter HP", 0.2f);
+    host.setParameter ("Filter LP", 0.8f);
+
+    const float badValues[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity() };
+    for (const float pitchMode : { 0.0f, 1.0f })
+    {
+        host.setParameter ("Pitch Mode", pitchMode);
+        for (auto* parameter : ownParameters (*host.plugin))
+        {
+            const float before = parameter->getValue();
+            for (const float bad : badValues)
+            {
+                parameter->setValueNotifyingHost (bad);
+                const auto out = host.playPhrase();
+                EXPECT_TRUE (out.finite) << parameter->getName (100) << " = " << bad << ", pitch mode " << pitchMode;
+                EXPECT_GT (out.peak, 0.01f) << parameter->getName (100) << " = " << bad << " still plays";
+            }
+            parameter->setValueNotifyingHost (before);
+        }
+    }
+
+    for (auto* parameter : ownParameters (*host.plugin))
+        parameter->setValueNotifyingHost (badValues[0]);
+    const auto out = host.playPhrase();
+    EXPECT_TRUE (out.finite) << "every parameter NaN at once";
+    EXPECT_GT (out.peak, 0.1f) << "every parameter NaN at once plays at its defaults";
+}
+
+TEST (HostAudio, aNoteOffInABlockOfNoSamplesEndsTheNote)
+{
+    // JUCE's VST3 wrapper passes a block of no samples, with its events, on to the plug-in.
+    LoadedPlugin host;
+    ASSERT_NE (host.plugin, nullptr);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    const auto playBlocks = [&] (int count, juce::MidiBuffer midi) {
+        float loudest = 0.0f;
+        for (int b = 0; b < count; ++b)
+        {
+            buffer.clear();
+            host.plugin->processBlock (buffer, midi);
+            midi.clear();
+            loudest = juce::jmax (loudest, buffer.getMagnitude (0, 0, blockSize));
+        }
+        return loudest;
+    };
+
+    juce::MidiBuffer noteOn;
+    noteOn.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+    EXPECT_GT (playBlocks (10, noteOn), 0.4f);
+
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer noteOff;
+    noteOff.addEvent (juce::MidiMessage::noteOff (1, 69), 0);
+    host.plugin->processBlock (empty, noteOff);
+
+    // The default 200 ms release, then silence.
+    playBlocks ((int) (0.3 * rate / blockSize), {});
+    EXPECT_EQ (playBlocks (10, {}), 0.0f);
 }

@@ -4,8 +4,9 @@
 
 namespace qv::test
 {
-/** Counts calls of the global operator new and delete made on the current thread while alive.
-    The test binary's replacement operators do the counting. */
+/** Counts the heap allocations and frees made on the current thread while alive: operator new
+    and delete and the C allocator (malloc, calloc, realloc, the aligned forms and free). A
+    realloc counts as one allocation and, when it is given a block, one free. */
 class AllocationScope
 {
 public:

@@ -28,6 +28,32 @@ std::vector<float> sine (double hz, double sampleRate, int length)
     return x;
 }
 
+std::vector<float> noise (int length, float amplitude, juce::int64 seed)
+{
+    juce::Random random (seed);
+    std::vector<float> x ((size_t) length);
+    for (auto& v : x)
+        v = amplitude * (2.0f * random.nextFloat() - 1.0f);
+    return x;
+}
+
+/** How far the shifter's output may exceed its input's peak. The two taps' crossfade weights sum
+    to one and the pre-filter and the wet/dry mix are averages, so only the 4-point interpolation
+    can overshoot: by the absolute sum of its weights, largest half-way between two points
+    (1/16 + 9/16 + 9/16 + 1/16). */
+constexpr float shifterGainBound = 1.25f;
+
+/** Ratios across the shifter's range, with the ones just off unity and those near 0.5, 0.83 and
+    1.007, where a tap's read position used to land a hair below the start of the delay line. */
+std::vector<float> sweepRatios()
+{
+    std::vector<float> ratios { 0.4999f, 0.5f, 0.5001f, 0.8299f, 0.83f, 0.8301f, 1.0069f, 1.007f, 1.0071f,
+                                0.9985f, 0.9988f, 0.999f, 1.001f, 1.0012f, 1.0015f, 0.98f, 1.02f };
+    for (float r = 0.25f; r < 4.0f; r *= 1.03f)
+        ratios.push_back (r);
+    return ratios;
+}
+
 int lastIndexAbove (const float* x, int n, float threshold)
 {
     for (int i = n - 1; i >= 0; --i)
@@ -115,6 +141,45 @@ TEST (PitchShifter, RatioHalfPutsA440HzSineAt220Hz)
     shifter.startNote (0.5f);
     const auto output = shift (shifter, sine (440.0, 48000.0, 48000));
     EXPECT_NEAR (dominantFrequency (output.data() + 9600, 32768, 48000.0), 220.0, 2.0);
+}
+
+TEST (PitchShifter, NoRatioLiftsTheOutputAboveTheInputPeakBeyondTheInterpolationOvershoot)
+{
+    const auto input = noise (24000, 0.5f, 11);
+    const float inputPeak = peak (input.data(), (int) input.size());
+    for (const float r : sweepRatios())
+    {
+        PitchShifter shifter;
+        shifter.prepare (48000.0);
+        shifter.startNote (r);
+        const auto output = shift (shifter, input);
+        for (size_t i = 0; i < output.size(); ++i)
+            ASSERT_LE (std::abs (output[i]), inputPeak * shifterGainBound) << "ratio " << r << " sample " << i;
+    }
+}
+
+TEST (StretchVoice, FineTuneSweepAnOctaveEitherSideStaysWithinTheShifterBound)
+{
+    // The fine tunes include ones at which a tap's read position used to land a hair below the
+    // start of the delay line within the first second.
+    const float amplitude = 0.5f;
+    const auto sample = makeSineSample (220.0, 48000, amplitude);
+    for (const int note : { 48, 72 })
+    {
+        for (const float cents : { -100.0f, -88.2f, -82.4f, -69.4f, -48.95f, -33.3f, -12.35f, 0.0f, 0.35f, 16.5f,
+                                   54.75f, 57.0f, 81.65f, 100.0f })
+        {
+            VoiceEngine engine;
+            engine.prepare (engineRate, 512);
+            engine.settings = flatSettings();
+            engine.settings.stretch = true;
+            engine.settings.tuneFine = cents;
+            engine.setSample (sample);
+            const auto out = renderEvents (engine, { noteOnAt (0, note) }, 48000);
+            EXPECT_LE (peak (out.getReadPointer (0), out.getNumSamples()), amplitude * shifterGainBound)
+                << "note " << note << " fine tune " << cents;
+        }
+    }
 }
 
 TEST (StretchVoice, AtTheRootItIsTheRepitchedVoiceDelayedByTheBaseDelay)

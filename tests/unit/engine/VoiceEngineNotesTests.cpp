@@ -216,6 +216,41 @@ TEST (VoiceEngineTiming, EventsBeyondTheBlockAreHandledAtItsEnd)
     EXPECT_NE (block.getSample (0, 0), 0.0f);
 }
 
+TEST (VoiceEngineTiming, EventsOfAnEmptyBlockAreHandledAsAtTheNextBlocksStart)
+{
+    // Hosts call with blocks of no samples that carry events.
+    auto settings = flatSettings();
+    settings.release = 5.0f;
+    Player player (settings);
+    juce::AudioBuffer<float> held (1, 1024);
+    juce::MidiBuffer noteOn;
+    noteOn.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+    player.engine.renderNextBlock (held, noteOn);
+    ASSERT_NEAR (held.getSample (0, 1000), 1.0f, 1.0e-5);
+
+    juce::AudioBuffer<float> empty (1, 0);
+    juce::MidiBuffer noteOff;
+    noteOff.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    player.engine.renderNextBlock (empty, noteOff);
+
+    // The 5 ms release (240 samples) runs from the next block's first sample.
+    juce::AudioBuffer<float> after (1, 1024);
+    player.engine.renderNextBlock (after, {});
+    EXPECT_LT (after.getSample (0, 0), 1.0f);
+    EXPECT_EQ (after.getSample (0, 300), 0.0f);
+    EXPECT_EQ (player.engine.activeVoiceCount.load(), 0);
+
+    // A note started in an empty block plays exactly as one started at the next block's sample 0.
+    Player early (flatSettings()), onTime (flatSettings());
+    juce::AudioBuffer<float> a (1, 512), b (1, 512);
+    early.engine.renderNextBlock (empty, noteOn);
+    EXPECT_EQ (early.engine.activeVoiceCount.load(), 1);
+    early.engine.renderNextBlock (a, {});
+    onTime.engine.renderNextBlock (b, noteOn);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (a.getSample (0, i), b.getSample (0, i)) << i;
+}
+
 TEST (VoiceEngineTiming, NoSampleMeansNoVoiceAndNothingPublished)
 {
     VoiceEngine engine;

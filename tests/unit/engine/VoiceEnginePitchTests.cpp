@@ -97,6 +97,50 @@ TEST (VoiceEnginePitch, AlwaysGlidesAFreshNoteFromTheLastGlideNote)
     EXPECT_NEAR (zeroCrossingFrequency (out.getReadPointer (0), 9600 + 9700, 9000, engineRate), sourceHz, 0.05);
 }
 
+TEST (VoiceEnginePitch, AlwaysHasNoGlideSourceAfterAllNotesOffAllSoundOffOrReset)
+{
+    enum class Forget { allNotesOff, allSoundOff, reset };
+    for (const auto forget : { Forget::allNotesOff, Forget::allSoundOff, Forget::reset })
+    {
+        auto settings = flatSettings();
+        settings.glideMode = 2;
+        settings.glideTime = 200.0f;
+        settings.release = 5.0f;
+        SinePlayer player (settings);
+        std::vector<TimedEvent> events { noteOnAt (0, 72), noteOffAt (4800, 72), noteOnAt (9728, 60) };
+        if (forget != Forget::reset)
+            events.push_back (controllerAt (6000, forget == Forget::allNotesOff ? 123 : 120));
+        const auto out = renderEvents (player.engine, events, 9728 + 4800, 512, 1, [&] (int64_t start) {
+            if (forget == Forget::reset && start == 9216)
+                player.engine.reset();
+        });
+        // Gliding from note 72 would start near 2 kHz and still be above 1.8 kHz here.
+        EXPECT_NEAR (zeroCrossingFrequency (out.getReadPointer (0), 9728 + 200, 2400, engineRate), sourceHz, 0.5)
+            << "forgotten by " << (int) forget;
+    }
+}
+
+TEST (VoiceEnginePitch, LegatoRetargetRestartsThePitchDrop)
+{
+    auto settings = flatSettings();
+    settings.glideMode = 1;
+    settings.glideTime = 1.0f;
+    settings.dropOn = true;
+    settings.dropSemis = 12;
+    settings.dropTime = 100.0f;
+    SinePlayer player (settings);
+    const int retargetAt = 9600, dropSamples = 4800;
+    const auto out = renderEvents (player.engine, { noteOnAt (0, 60), noteOnAt (retargetAt, 67) }, retargetAt + 2 * dropSamples + 4800);
+    EXPECT_NEAR (zeroCrossingFrequency (out.getReadPointer (0), 4800, 4800, engineRate), sourceHz * 0.5, 0.05)
+        << "the first note's drop is complete";
+    // Half-way through the restarted drop the new note sounds 6 semitones below its own pitch; a
+    // drop that stayed down would sound 12 below from the start.
+    const double newNote = sourceHz * semitoneRatio (7.0);
+    EXPECT_NEAR (player.frequencyAround (out, retargetAt + dropSamples / 2, 480), newNote * semitoneRatio (-6.0), 3.0);
+    EXPECT_NEAR (zeroCrossingFrequency (out.getReadPointer (0), retargetAt + dropSamples + 100, 4800, engineRate),
+                 newNote * 0.5, 0.05);
+}
+
 TEST (VoiceEnginePitch, DropFallsByItsDepthOverItsTimeAndStays)
 {
     auto settings = flatSettings();
@@ -156,6 +200,44 @@ TEST (VoiceEnginePitch, SampleRateDifferenceSetsTheBaseRate)
     engine.setSample (makeSineSample (sourceHz, 44100, 0.5f, 44100.0));
     const auto out = renderEvents (engine, { noteOnAt (0, 60) }, 9600);
     EXPECT_NEAR (zeroCrossingFrequency (out.getReadPointer (0), 200, 9000, engineRate), sourceHz, 0.02);
+}
+
+TEST (VoiceEngineSettings, ValuesThatAreNotFiniteActAsTheirDefaults)
+{
+    // Glide, drop, the envelope, tuning and velocity are all heard in this phrase.
+    const std::vector<TimedEvent> phrase { noteOnAt (0, 60, 100), noteOnAt (2000, 67, 80), noteOffAt (6000, 67),
+                                           noteOffAt (7000, 60), noteOnAt (9000, 62, 50), noteOffAt (11000, 62) };
+    const std::pair<const char*, float EngineSettings::*> fields[] = {
+        { "attack", &EngineSettings::attack }, { "decay", &EngineSettings::decay },
+        { "sustain", &EngineSettings::sustain }, { "release", &EngineSettings::release },
+        { "tuneFine", &EngineSettings::tuneFine }, { "glideTime", &EngineSettings::glideTime },
+        { "dropTime", &EngineSettings::dropTime }, { "velSens", &EngineSettings::velSens },
+    };
+    for (const bool stretch : { false, true })
+    {
+        EngineSettings base;
+        base.glideMode = 2;
+        base.dropOn = true;
+        base.dropSemis = 5;
+        base.stretch = stretch;
+        const auto render = [&] (const EngineSettings& s) {
+            SinePlayer player (s);
+            return renderEvents (player.engine, phrase, 14000);
+        };
+        const auto expected = render (base);
+        for (const auto& [name, field] : fields)
+        {
+            for (const float bad : { std::nanf (""), INFINITY, -INFINITY })
+            {
+                auto broken = base;
+                broken.*field = bad;
+                const auto out = render (broken);
+                for (int i = 0; i < out.getNumSamples(); ++i)
+                    ASSERT_EQ (out.getSample (0, i), expected.getSample (0, i))
+                        << name << " = " << bad << (stretch ? " stretch" : " repitch") << " sample " << i;
+            }
+        }
+    }
 }
 
 TEST (VoiceEnginePitch, RateIsCappedAt64SourceFramesPerOutputSample)

@@ -82,7 +82,6 @@ TEST (VoiceEngineRealtime, ThousandBlocksOfStormsStealsBendsAndHandOversAllocate
 {
     constexpr int blockSize = 256;
     VoiceEngine engine;
-    engine.prepare (engineRate, blockSize);
     engine.setSample (makeTrackedSample (3000, 0.5f));
 
     std::vector<juce::MidiBuffer> storms;
@@ -93,8 +92,17 @@ TEST (VoiceEngineRealtime, ThousandBlocksOfStormsStealsBendsAndHandOversAllocate
     int64_t allocations = 0, deallocations = 0;
     for (int b = 0; b < 1000; ++b)
     {
+        // Host and message-thread work, not counted: a prepare now and then, each followed by a
+        // block whose first events press and release a key.
+        juce::MidiBuffer midi (storms[(size_t) (b % 16)]);
+        if (b % 250 == 0)
+        {
+            engine.prepare (engineRate, blockSize);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 64), 0);
+        }
         if (b % 25 == 0)
-            engine.setSample (makeTrackedSample (1000 + b, 0.25f)); // message-thread work, not counted
+            engine.setSample (makeTrackedSample (1000 + b, 0.25f));
         EngineSettings s;
         s.voices = 1 + b % 16;
         s.mono = (b / 100) % 4 == 3;
@@ -105,7 +113,7 @@ TEST (VoiceEngineRealtime, ThousandBlocksOfStormsStealsBendsAndHandOversAllocate
         s.release = 30.0f;
         const AllocationScope scope;
         engine.settings = s;
-        engine.renderNextBlock (block, storms[(size_t) (b % 16)]);
+        engine.renderNextBlock (block, midi);
         allocations += scope.allocations();
         deallocations += scope.deallocations();
     }
@@ -154,6 +162,58 @@ TEST (VoiceEngineHandOver, ReplacedSamplesAreReleasedOnTheMessageThread)
     EXPECT_EQ (samplesFreed.load(), freedBefore);
     engine.setSample ({});
     EXPECT_EQ (samplesFreed.load(), freedBefore + 1) << "the next hand-over empties the queue here";
+}
+
+TEST (VoiceEngineHandOver, SamplesBeyondAFullReleaseQueueWaitForItInsteadOfBeingFreedOnTheAudioThread)
+{
+    samplesFreedOnAudioThread = 0;
+    VoiceEngine engine;
+    engine.prepare (engineRate, 512);
+    engine.settings = flatSettings();
+    engine.settings.voices = 16;
+    juce::AudioBuffer<float> block (1, 512);
+    const auto renderOnAudioThread = [&] (const juce::MidiBuffer& midi) {
+        onAudioThread = true;
+        engine.renderNextBlock (block, midi);
+        onAudioThread = false;
+    };
+    const auto noteOn = [] (int note) {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        return midi;
+    };
+
+    // Twelve voices, each holding the last reference to a sample of its own.
+    constexpr int samples = 12;
+    for (int k = 0; k < samples; ++k)
+    {
+        engine.setSample (makeTrackedSample (48000, 0.01f * (float) (k + 1)));
+        renderOnAudioThread (noteOn (40 + k));
+    }
+    engine.setSample (makeTrackedSample (48000, 0.5f));
+    const int freedBefore = samplesFreed.load();
+
+    // All sound off, then twelve new notes reuse the voices: eleven samples are given up in one
+    // block, beyond the eight queue slots (the twelfth, just replaced, is queued already).
+    juce::MidiBuffer allSoundOff;
+    allSoundOff.addEvent (juce::MidiMessage::allSoundOff (1), 0);
+    renderOnAudioThread (allSoundOff);
+    juce::MidiBuffer storm;
+    for (int k = 0; k < samples; ++k)
+        storm.addEvent (juce::MidiMessage::noteOn (1, 70 + k, (juce::uint8) 100), 0);
+    renderOnAudioThread (storm);
+    EXPECT_EQ (samplesFreedOnAudioThread.load(), 0);
+    EXPECT_EQ (samplesFreed.load(), freedBefore);
+
+    // Each hand-over empties the queue here; the waiting samples move into it at the next block.
+    engine.setSample (makeTrackedSample (48000, 0.25f));
+    EXPECT_EQ (samplesFreed.load(), freedBefore + 8);
+    renderOnAudioThread ({});
+    engine.setSample (makeTrackedSample (48000, 0.25f));
+    renderOnAudioThread ({});
+    engine.setSample (makeTrackedSample (48000, 0.25f));
+    EXPECT_EQ (samplesFreed.load(), freedBefore + samples + 1) << "every given-up sample and the replaced ones";
+    EXPECT_EQ (samplesFreedOnAudioThread.load(), 0);
 }
 
 TEST (VoiceEngineHandOver, TwoThousandHandOversDuringRenderingFreeNoSampleOnTheAudioThread)

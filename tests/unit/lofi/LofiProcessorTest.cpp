@@ -424,6 +424,13 @@ TEST (Lofi, nonFiniteSettingsActAsTheirDefaults)
         auto crushed = crusherOnly (4, false);
         crushed.mix = bad;
         EXPECT_TRUE (bitIdentical (runLofi (input, crushed), runLofi (input, crusherOnly (4, false)))) << bad;
+
+        // The default rate holds values: a broken rate must not switch the sample-and-hold off.
+        auto held = crusherOnly (16, true);
+        held.rate = LofiSettings().rate;
+        auto brokenRate = held;
+        brokenRate.rate = bad;
+        EXPECT_TRUE (bitIdentical (runLofi (input, brokenRate), runLofi (input, held))) << bad;
     }
 }
 

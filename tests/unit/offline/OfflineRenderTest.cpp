@@ -331,3 +331,28 @@ TEST (OfflineRender, nonFiniteGainRendersAtZeroDecibels)
         EXPECT_EQ (std::memcmp (out.getReadPointer (0), expected.getReadPointer (0), sizeof (float) * (size_t) length), 0);
     }
 }
+
+TEST (OfflineRender, settingsThatAreNotFiniteRenderAsTheirDefaults)
+{
+    // Every float setting takes its default, in the note length and render length too: the note
+    // outlasts the shortest render a broken length would fall back to.
+    auto r = requestFor (makeSample (1.5, 0.5f, true));
+    r.engine.dropOn = true;
+    r.lofi.on = true;
+    int reference = 0;
+    const auto expected = qv::renderNoteOffline (r, reference);
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        auto broken = r;
+        for (auto* value : { &broken.engine.attack, &broken.engine.decay, &broken.engine.sustain, &broken.engine.release,
+                             &broken.engine.tuneFine, &broken.engine.glideTime, &broken.engine.dropTime,
+                             &broken.engine.velSens, &broken.lofi.drive, &broken.lofi.rate, &broken.lofi.mix,
+                             &broken.lofi.highPassHz, &broken.lofi.lowPassHz })
+            *value = bad;
+        int length = 0;
+        const auto out = qv::renderNoteOffline (broken, length);
+        ASSERT_EQ (length, reference) << bad;
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (out.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * (size_t) length), 0) << bad;
+    }
+}

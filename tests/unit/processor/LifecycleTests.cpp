@@ -4,6 +4,7 @@
 #include "processor/QuorvelProcessor.h"
 
 #include "ScopedEnvironment.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -129,26 +130,60 @@ void runMessageLoopFor (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
+
+/** A processor playing a rising ramp, so a reversed playback sample reads off its first frame. */
+struct RampFixture
+{
+    RampFixture()
+    {
+        juce::AudioBuffer<float> ramp (1, 4800);
+        for (int i = 0; i < ramp.getNumSamples(); ++i)
+            ramp.setSample (0, i, 0.9f * (float) i / (float) ramp.getNumSamples());
+        const auto file = folder.file ("ramp.wav");
+        EXPECT_TRUE (qv::test::writeWav (file, ramp, 48000.0));
+        EXPECT_TRUE (p.loadSampleFile (file).wasOk());
+    }
+
+    /** True when the playback sample is the loaded one back to front. */
+    bool playsReversed() const
+    {
+        const auto& loaded = p.loadedSample->buffer;
+        const auto& playing = p.playbackSample->buffer;
+        const int last = loaded.getNumSamples() - 1;
+        return playing.getNumSamples() == loaded.getNumSamples() && playing.getSample (0, 0) == loaded.getSample (0, last)
+               && playing.getSample (0, last) == loaded.getSample (0, 0);
+    }
+
+    qv::test::TempFolder folder;
+    qv::QuorvelProcessor p;
+};
 } // namespace
 
 TEST (ReverseSwitch, automationOffTheMessageThreadIsDeferredToTheTimer)
 {
-    qv::QuorvelProcessor p;
-    std::thread automation ([&p] { setReverse (p, true); });
+    RampFixture f;
+    std::thread automation ([&f] { setReverse (f.p, true); });
     automation.join();
 
-    EXPECT_TRUE (p.reversePending.load()) << "another thread only raises the flag";
+    EXPECT_TRUE (f.p.reversePending.load()) << "another thread only raises the flag";
+    EXPECT_FALSE (f.playsReversed());
     runMessageLoopFor (120);
-    EXPECT_FALSE (p.reversePending.load()) << "the next timer tick takes the flag";
+    EXPECT_FALSE (f.p.reversePending.load()) << "the next timer tick takes the flag";
+    EXPECT_TRUE (f.playsReversed()) << "and rebuilds the playback sample";
 }
 
 TEST (ReverseSwitch, changeOnTheMessageThreadUsesTheAsyncUpdate)
 {
-    qv::QuorvelProcessor p;
-    setReverse (p, true);
-    EXPECT_FALSE (p.reversePending.load());
+    RampFixture f;
+    setReverse (f.p, true);
+    EXPECT_FALSE (f.p.reversePending.load());
+    EXPECT_FALSE (f.playsReversed());
     runMessageLoopFor (50);
-    EXPECT_FALSE (p.reversePending.load());
+    EXPECT_FALSE (f.p.reversePending.load());
+    EXPECT_TRUE (f.playsReversed()) << "the async update rebuilds the playback sample";
+    setReverse (f.p, false);
+    runMessageLoopFor (50);
+    EXPECT_FALSE (f.playsReversed());
 }
 
 TEST (ProcessorLifecycle, destructionFromAnotherThreadWaitsForRunningCallbacks)

@@ -206,6 +206,47 @@ TEST_F (ParameterTable, snapshotsConvertChoicesSwitchesAndInts)
     EXPECT_TRUE (processor.engine.settings.stretch);
 }
 
+TEST_F (ParameterTable, valuesThatAreNotFiniteReadAsTheDefaults)
+{
+    // A host can send NaN, which the framework's ranges let through to the raw values.
+    const qv::EngineSettings d;
+    const qv::LofiSettings ld;
+    for (const float bad : { std::nanf (""), INFINITY, -INFINITY })
+    {
+        for (const auto* id : qv::ParamIds::cacheOrder)
+            processor.apvts.getRawParameterValue (id)->store (bad);
+
+        const auto e = processor.makeEngineSettings();
+        EXPECT_EQ (e.attack, d.attack) << bad;
+        EXPECT_EQ (e.decay, d.decay) << bad;
+        EXPECT_EQ (e.sustain, d.sustain) << bad;
+        EXPECT_EQ (e.release, d.release) << bad;
+        EXPECT_EQ (e.tuneCoarse, d.tuneCoarse) << bad;
+        EXPECT_EQ (e.tuneFine, d.tuneFine) << bad;
+        EXPECT_EQ (e.pbRange, d.pbRange) << bad;
+        EXPECT_EQ (e.glideMode, d.glideMode) << bad;
+        EXPECT_EQ (e.glideTime, d.glideTime) << bad;
+        EXPECT_EQ (e.dropOn, d.dropOn) << bad;
+        EXPECT_EQ (e.dropSemis, d.dropSemis) << bad;
+        EXPECT_EQ (e.dropTime, d.dropTime) << bad;
+        EXPECT_EQ (e.mono, d.mono) << bad;
+        EXPECT_EQ (e.voices, d.voices) << bad;
+        EXPECT_EQ (e.velSens, d.velSens) << bad;
+        EXPECT_EQ (e.oneShot, d.oneShot) << bad;
+        EXPECT_EQ (e.stretch, d.stretch) << bad;
+
+        const auto l = processor.makeLofiSettings();
+        EXPECT_EQ (l.drive, ld.drive) << bad;
+        EXPECT_EQ (l.on, ld.on) << bad;
+        EXPECT_EQ (l.bits, ld.bits) << bad;
+        EXPECT_EQ (l.rate, ld.rate) << bad;
+        EXPECT_EQ (l.hardBits, ld.hardBits) << bad;
+        EXPECT_EQ (l.mix, ld.mix) << bad;
+        EXPECT_EQ (l.highPassHz, ld.highPassHz) << bad;
+        EXPECT_EQ (l.lowPassHz, ld.lowPassHz) << bad;
+    }
+}
+
 TEST (OutputGain, decibelLaw)
 {
     EXPECT_EQ (qv::decibelsToGain (0.0f), 1.0f);

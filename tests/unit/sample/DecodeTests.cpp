@@ -38,16 +38,17 @@ Decoded decodeSynthetic (SyntheticSignal signal, const juce::String& fileName = 
     return result;
 }
 
+constexpr double toneOffset = -0.1;
+
 /** One stereo second of a 440 Hz sine, 0.2 peak on the left and 0.1 on the right, both riding on
-    0.3. The signal stays positive: JUCE's FLAC reader shifts samples left, which the
-    undefined-behaviour sanitizer rejects for negative values. */
+    -0.1: negative and positive samples, so every decoder's sign handling is exercised. */
 juce::AudioBuffer<float> makeStereoTone (double sampleRate)
 {
     auto buffer = test::makeSine (440.0, sampleRate, (int) sampleRate, 0.2f, 2);
     buffer.applyGain (1, 0, buffer.getNumSamples(), 0.5f);
 
     for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::add (buffer.getWritePointer (ch), 0.3f, buffer.getNumSamples());
+        juce::FloatVectorOperations::add (buffer.getWritePointer (ch), (float) toneOffset, buffer.getNumSamples());
 
     return buffer;
 }
@@ -128,11 +129,43 @@ TEST (Decode, FormatsDecodeTheirAudioWithLengthRateDepthAndLevel)
         const int n = juce::jmin (sample.buffer.getNumSamples(), source.getNumSamples());
         for (int ch = 0; ch < 2; ++ch)
         {
-            EXPECT_NEAR (mean (sample.buffer.getReadPointer (ch), n), 0.3, c.levelTolerance) << ch;
+            EXPECT_NEAR (mean (sample.buffer.getReadPointer (ch), n), toneOffset, c.levelTolerance) << ch;
             EXPECT_NEAR (acRms (sample.buffer.getReadPointer (ch), n), (ch == 0 ? 0.2 : 0.1) / std::sqrt (2.0), c.levelTolerance) << ch;
         }
 
         EXPECT_NEAR (test::dominantFrequency (sample.buffer.getReadPointer (0), n, c.rate), 440.0, 1.0);
+    }
+}
+
+TEST (Decode, FlacHoldsExactlyTheSignedValuesOfTheSameWav)
+{
+    juce::WavAudioFormat wav;
+    juce::FlacAudioFormat flac;
+    test::TempFolder folder;
+    const auto source = makeStereoTone (44100.0);
+
+    for (const int bits : { 16, 24 })
+    {
+        SCOPED_TRACE (bits);
+        const auto wavFile = folder.file ("tone" + juce::String (bits) + ".wav");
+        const auto flacFile = folder.file ("tone" + juce::String (bits) + ".flac");
+        ASSERT_TRUE (test::writeAudioFile (wav, wavFile, source, 44100.0, bits));
+        ASSERT_TRUE (test::writeAudioFile (flac, flacFile, source, 44100.0, bits, 5));
+
+        const auto fromWav = decodeWithBasicFormats (wavFile);
+        const auto fromFlac = decodeWithBasicFormats (flacFile);
+        ASSERT_NE (fromWav.sample, nullptr) << fromWav.error;
+        ASSERT_NE (fromFlac.sample, nullptr) << fromFlac.error;
+        const auto& expected = fromWav.sample->buffer;
+        const auto& decoded = fromFlac.sample->buffer;
+        ASSERT_EQ (decoded.getNumSamples(), expected.getNumSamples());
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_LT (juce::FloatVectorOperations::findMinimum (decoded.getReadPointer (ch), decoded.getNumSamples()), -0.15f);
+            for (int i = 0; i < decoded.getNumSamples(); ++i)
+                ASSERT_EQ (decoded.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " frame " << i;
+        }
     }
 }
 

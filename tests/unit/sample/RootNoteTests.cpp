@@ -168,6 +168,40 @@ TEST (Detection, ARegionFindsItsOwnPitch)
     EXPECT_EQ (detectRootNote (sample, 44100, -1), expectedNote (660.0));
 }
 
+TEST (Detection, ARegionOfA96kHzSampleFindsItsOwnPitch)
+{
+    // Decimation covers only the region, with its edge frames repeated at both ends.
+    auto low = makeToneSample (220.0, 96000.0);
+    auto high = makeToneSample (660.0, 96000.0, true);
+    juce::AudioBuffer<float> joined (1, 2 * 144000);
+    joined.copyFrom (0, 0, low.buffer, 0, 0, 144000);
+    joined.copyFrom (0, 144000, high.buffer, 0, 0, 144000);
+    const auto sample = test::makeSample (joined, 96000.0);
+
+    EXPECT_EQ (detectRootNote (sample, 0, 144000), expectedNote (220.0));
+    EXPECT_EQ (detectRootNote (sample, 144000, -1), expectedNote (660.0));
+    EXPECT_EQ (detectRootNote (sample, 100000, 100000 + 8191), std::nullopt) << "4,095 decimated frames";
+}
+
+TEST (Detection, TenMinutesOfStereoAt96kHzGiveTheNoteOfTheTone)
+{
+    // What a ten-minute stereo file at 96 kHz decodes to: the longest sample kept.
+    SampleData sample;
+    sample.sampleRate = 96000.0;
+    sample.buffer.setSize (2, maxSampleFrames);
+    for (int i = 0; i < maxSampleFrames; ++i)
+    {
+        const double t = i / sample.sampleRate;
+        const auto value = (float) (0.4 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t)
+                                    + 0.1 * std::sin (juce::MathConstants<double>::twoPi * 440.0 * t));
+        sample.buffer.setSample (0, i, value);
+        sample.buffer.setSample (1, i, 0.8f * value);
+    }
+
+    EXPECT_EQ (detectRootNote (sample, -1, -1), expectedNote (220.0));
+    EXPECT_EQ (detectRootNote (sample, maxSampleFrames / 2, -1), expectedNote (220.0));
+}
+
 TEST (Consensus, AgreementRules)
 {
     EXPECT_EQ (findConsensusNote ({}), std::nullopt);

@@ -251,6 +251,43 @@ TEST (StateTree, missingSampleKeepsPathNameAndRootForRecovery)
     EXPECT_FALSE (p.createStateTree (true).getChildWithName ("CurrentSample").isValid());
 }
 
+TEST (StateTree, missingOrNoSampleSilencesTheEngine)
+{
+    TempFolder folder;
+    const auto tone = writeTone (folder);
+
+    // Peak of a note played for two blocks; a third block ends it with all sound off.
+    const auto playNote = [] (QuorvelProcessor& p)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer noteOn, nothing, allSoundOff;
+        noteOn.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+        allSoundOff.addEvent (juce::MidiMessage::allSoundOff (1), 0);
+        float loudest = 0.0f;
+        for (auto* midi : { &noteOn, &nothing, &allSoundOff })
+        {
+            p.processBlock (buffer, *midi);
+            loudest = juce::jmax (loudest, buffer.getMagnitude (0, 0, buffer.getNumSamples()));
+        }
+        return loudest;
+    };
+
+    for (const bool missing : { true, false })
+    {
+        QuorvelProcessor p;
+        p.prepareToPlay (48000.0, 512);
+        ASSERT_TRUE (p.loadSampleFile (tone).wasOk());
+        EXPECT_GT (playNote (p), 0.3f);
+
+        QuorvelProcessor fresh;
+        const auto state = missing ? missingSampleState (fresh, folder.file ("gone.wav").getFullPathName(), 69)
+                                   : fresh.createStateTree (true);
+        ASSERT_TRUE (p.restoreFromStateTree (state, true));
+        EXPECT_EQ (p.sampleState, missing ? SampleState::missing : SampleState::none);
+        EXPECT_EQ (playNote (p), 0.0f) << (missing ? "missing" : "no sample") << ": the old sample must not play on";
+    }
+}
+
 TEST (StateTree, relativeOrFolderPathCountsAsMissing)
 {
     QuorvelProcessor p;
