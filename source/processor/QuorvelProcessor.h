@@ -186,9 +186,22 @@ public:
     /** Recovers from the library's first existing sample named like the missing one. Message thread. */
     bool relocateMissingViaLibrary();
 
+    // The editor's side
+    /** The parameter tree, through which the editor reads and changes parameters. */
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
+    /** The editor's last scale, kept with the host state. Any thread: state saving reads it on
+        the host's thread while the editor writes it. */
+    float getGuiScale() const noexcept { return guiScale.load (std::memory_order_relaxed); }
+    void setGuiScale (float scale) noexcept { guiScale.store (scale, std::memory_order_relaxed); }
+    /** Whether the character drawer is open: a property of the parameter tree's root, so that it
+        travels with the host state and user presets. Message thread; takes stateLock, under which
+        the state is copied and replaced. */
+    bool getGruskDrawerOpen();
+    void setGruskDrawerOpen (bool open);
+
     // Members, in construction order.
     juce::AudioProcessorValueTreeState apvts;
-    float guiScale = 1.0f;
+    std::atomic<float> guiScale { 1.0f };
     std::atomic<bool> reversePending { false };
     VoiceEngine engine;
     LofiProcessor lofi;
