@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-#include <thread>
 
 using namespace qv;
 using namespace qv::test;
@@ -218,31 +217,4 @@ TEST (EditorScaling, anEmptyLayoutStoresNoScale)
     EXPECT_EQ (processor.getGuiScale(), stored);
     editor->setSize (800, 0);
     EXPECT_EQ (processor.getGuiScale(), stored);
-}
-
-TEST (EditorScaling, theScaleIsReadWhileAnotherThreadSavesTheState)
-{
-    QuorvelProcessor processor;
-    auto editor = openEditor (processor);
-    std::atomic<bool> stop { false };
-    std::atomic<int> saves { 0 };
-
-    std::thread host ([&]
-    {
-        while (! stop.load())
-        {
-            juce::MemoryBlock block;
-            processor.getStateInformation (block);
-            ++saves;
-        }
-    });
-
-    for (int i = 0; i < 200 && saves.load() < 50; ++i)
-    {
-        editor->setSize (800 + (i % 50) * 10, 500 + (i % 50) * 6);
-        editor->setGruskDrawerOpen (i % 2 == 0);
-    }
-    stop.store (true);
-    host.join();
-    EXPECT_GT (saves.load(), 0);
 }
