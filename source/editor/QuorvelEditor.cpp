@@ -20,7 +20,9 @@ QuorvelEditor::QuorvelEditor (QuorvelProcessor& processorToUse)
 {
     setLookAndFeel (&lookAndFeel);
 
-    cabinetImage = loadCabinetArtwork();
+    // The artwork is opaque: without an alpha channel it is copied rather than blended, which
+    // matters because every repaint of the screen repaints the artwork behind it.
+    cabinetImage = loadCabinetArtwork().convertedToFormat (juce::Image::RGB);
     addAndMakeVisible (content);
 
     setupLabels();
@@ -43,9 +45,15 @@ QuorvelEditor::QuorvelEditor (QuorvelProcessor& processorToUse)
     setupSlider (sliders.fadeOut, 0.0, 2000.0, 1.0, " ms");
 
     buttons.drawerToggle.onClick = [this] { setGruskDrawerOpen (! drawer.open); };
+    waveform.onChange = [this] { refreshFromProcessor(); };
 
     setupSizing();
     setGruskDrawerOpen (processor.getGruskDrawerOpen());
+
+    // Seeded with what is loaded now, so that opening the window does not replay the power-on.
+    const auto view = readProcessorView (processor);
+    watch = { view.sampleState, view.sampleGeneration };
+    refreshFromProcessor();
 
     startTimer (tickMs);
 }
@@ -191,19 +199,6 @@ void QuorvelEditor::setGruskDrawerOpen (bool open)
     {
         drawer.alpha = 1.0f;
         applyScale();
-    }
-}
-
-void QuorvelEditor::timerCallback()
-{
-    const auto* reverse = processor.getParameterTree().getRawParameterValue (ParamIds::reverseOn);
-    buttons.reverse.setToggleState (reverse != nullptr && reverse->load (std::memory_order_relaxed) > 0.5f,
-                                    juce::dontSendNotification);
-
-    if (drawer.open && drawer.alpha < 1.0f)
-    {
-        drawer.alpha = juce::jmin (1.0f, drawer.alpha + 0.5f);
-        gruskDrawer.setAlpha (drawer.alpha);
     }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "editor/ProcessorView.h"
 #include "editor/look/ArcadeLookAndFeel.h"
-#include "editor/panels/CrtWaveform.h"
 #include "editor/panels/GruskDrawer.h"
 #include "editor/panels/LibraryPanel.h"
 #include "editor/widgets/CoreMedallion.h"
 #include "editor/widgets/ParamKnob.h"
+#include "editor/waveform/CrtWaveform.h"
 #include "editor/widgets/SegmentSwitch.h"
 #include "processor/Parameters.h"
 
@@ -138,8 +139,11 @@ namespace qv
 class QuorvelProcessor;
 
 /** The plug-in's window: the arcade cabinet, with every control at its fixed place on one design
-    canvas that is scaled uniformly to the window, and the character module's drawer below it. */
+    canvas that is scaled uniformly to the window, and the character module's drawer below it. It
+    keeps no copy of the sound settings: its controls mirror the processor, and its timer follows
+    the processor's sample, voices and Vault. Audio files dropped anywhere on it load. */
 class QuorvelEditor : public juce::AudioProcessorEditor,
+                      public juce::FileDragAndDropTarget,
                       private juce::Timer
 {
 public:
@@ -170,6 +174,49 @@ public:
     int getDesignHeight() const noexcept { return drawer.open ? design::openHeight : design::closedHeight; }
 
     juce::Component& getContent() noexcept { return content; }
+
+    // Following the processor
+    /** The status line's text, in the error colour or the normal one. */
+    void setStatus (const juce::String& text, bool isError);
+    /** Copies the processor's sample state, preset, root note, fades, curves, loop and reverse into
+        the controls. The status line is left alone while a file drag hovers or the screen powers on. */
+    void refreshFromProcessor();
+    /** The curve buttons show the processor's fade curves. */
+    void updateFadeCurveButtons();
+    /** Loads an audio file as the new sample: the screen powers on, or the status line says why not. */
+    void loadToken (const juce::File& file);
+    /** One timer tick: Vault, sample watch, power-on, token slot, reverse, drawer fade, voice and
+        information lines, screen. */
+    void tick();
+
+    // juce::FileDragAndDropTarget: every drag is accepted; the drop picks the file.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** The controls that mirror the processor. */
+    struct MirrorControls
+    {
+        juce::Label& status;
+        juce::Label& info;
+        juce::Label& voices;
+        juce::Label& rootSource;
+        juce::Label& prize;
+        juce::Slider& rootNote;
+        juce::Slider& fadeIn;
+        juce::Slider& fadeOut;
+        juce::TextButton& fadeInCurve;
+        juce::TextButton& fadeOutCurve;
+        juce::TextButton& loop;
+        juce::TextButton& reverse;
+        juce::TextButton& saveMeta;
+        juce::TextButton& tokenSlot;
+    };
+
+    MirrorControls getMirrorControls() noexcept;
+    CrtWaveform& getWaveform() noexcept { return waveform; }
+    bool isPoweringOn() const noexcept { return powerOn.active; }
 
 private:
     using Knobs = std::array<ParamKnob, design::knobs.size()>;
@@ -208,6 +255,20 @@ private:
         juce::Slider rootNote, fadeIn, fadeOut;
     };
 
+    /** The screen's power-on after a new sample, and the lit token slot with it. */
+    struct PowerOn
+    {
+        bool active = false;
+        int tokenSlotFlashTicks = 0;
+    };
+
+    /** The sample the controls last showed: a change of either starts a refresh. */
+    struct SampleWatch
+    {
+        SampleState state = SampleState::none;
+        uint64_t generation = 0;
+    };
+
     template <size_t... I>
     static Knobs makeKnobs (QuorvelProcessor& p, std::index_sequence<I...>)
     {
@@ -224,6 +285,16 @@ private:
     static juce::StringArray optionTexts (const design::SwitchSpec& spec);
 
     void timerCallback() override;
+
+    void showFadeCurves (const ProcessorView& view);
+    void startPowerOn();
+    void watchSample();
+    void runPowerOn();
+    void flashTokenSlot();
+    void showReverse();
+    void fadeInDrawer();
+    void showLines();
+    bool isReverseOn() const;
 
     void setupLabels();
     void setupLabel (juce::Label& label, const juce::String& text, float fontHeight, bool bold);
@@ -246,6 +317,8 @@ private:
     GruskDrawer gruskDrawer;
     CoreMedallion coreMedallion;
     DrawerState drawer;
+    PowerOn powerOn;
+    SampleWatch watch;
     Knobs knobs;
     Switches switches;
     EditSliders sliders;

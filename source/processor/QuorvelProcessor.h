@@ -13,6 +13,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -198,6 +199,10 @@ public:
         the state is copied and replaced. */
     bool getGruskDrawerOpen();
     void setGruskDrawerOpen (bool open);
+    /** Counts the events that may replace the sample: every successful load, every state restore
+        and every mark-missing. Lets an editor tell one sample from the next while the sample state
+        stays the same. Any thread. */
+    uint64_t getSampleGeneration() const noexcept { return sampleGeneration.load (std::memory_order_acquire); }
 
     // Members, in construction order.
     juce::AudioProcessorValueTreeState apvts;
@@ -237,6 +242,10 @@ public:
     RawParameterValues params;
 
 private:
+    void bumpSampleGeneration() noexcept { sampleGeneration.fetch_add (1, std::memory_order_acq_rel); }
+
+    std::atomic<uint64_t> sampleGeneration { 0 };
+
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
     void timerCallback() override;

@@ -535,6 +535,7 @@ bool QuorvelProcessor::restoreFromStateTree (const juce::ValueTree& tree, bool f
     restoreParameters (*this, tree.getChildWithName (apvts.state.getType()));
     libraryStore.restoreFromValueTree (tree.getChildWithName (MetadataIds::sampleMetadataStore));
     restoreSample (*this, tree.getChildWithName (StateIds::currentSample));
+    bumpSampleGeneration();
     return true;
 }
 

@@ -14,6 +14,11 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    /** Brings the list up to the library's contents; the panel lists no rows yet. */
+    void rebuildRows() {}
+    /** Follows the Vault recorder on every editor tick; the panel has no Vault controls yet. */
+    void pollVaultState() {}
+
 private:
     [[maybe_unused]] QuorvelProcessor& processor;
 

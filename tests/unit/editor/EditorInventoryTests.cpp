@@ -116,12 +116,15 @@ TEST_F (EditorFixture, controlsFoundByTheirIdsWithTheirTexts)
     EXPECT_EQ (rootNote->getMaximum(), 127.0);
     EXPECT_EQ (rootNote->getInterval(), 1.0);
 
+    // The editor's own buttons and the screen's zoom buttons; the first refresh already names the
+    // loop's state.
     std::set<juce::String> texts;
     for (auto* button : findAll<juce::TextButton> (editor->getContent()))
         if (dynamic_cast<SegmentSwitch*> (button->getParentComponent()) == nullptr)
             texts.insert (button->getButtonText());
-    EXPECT_EQ (texts, (std::set<juce::String> { "<", ">", "SAVE", "INSERT TOKEN", "SAVE META", "LOOP", "SHOW GRUSK",
-                                                 "LINEAR", "REV", "LOCATE FILE", "LOCATE FOLDER", "SEARCH LIBRARY" }));
+    EXPECT_EQ (texts, (std::set<juce::String> { "<", ">", "SAVE", "INSERT TOKEN", "SAVE META", "LOOP OFF", "SHOW GRUSK",
+                                                 "LINEAR", "REV", "LOCATE FILE", "LOCATE FOLDER", "SEARCH LIBRARY",
+                                                 "+", "-", "FIT" }));
 
     std::set<juce::String> labels;
     for (auto* label : findAll<juce::Label> (editor->getContent()))
@@ -129,7 +132,7 @@ TEST_F (EditorFixture, controlsFoundByTheirIdsWithTheirTexts)
             labels.insert (label->getText());
     EXPECT_TRUE (labels.count ("v0.11.1"));
     EXPECT_TRUE (labels.count ("INSERT SAMPLE"));
-    EXPECT_TRUE (labels.count ("PRIZE COUNTER"));
+    EXPECT_TRUE (labels.count ("PRIZE COUNTER  /  PLAYER 1"));
 }
 
 TEST_F (EditorFixture, theDrawerHoldsTheCharacterModule)

@@ -63,6 +63,15 @@ TEST_F (EditorWindow, keepsTheCabinetsAspectWhenDraggedToAnySize)
 TEST_F (EditorWindow, theDrawerFadesInOverTwoTicks)
 {
     auto& drawer = *findAll<GruskDrawer> (*editor).at (0);
+
+    // A first opening pays for what the window draws only once (its larger backing image, the
+    // drawer's first paint). Under the sanitizers that can hold the message thread for longer
+    // than JUCE's timer waits (300 ms), after which it delivers two ticks at once.
+    editor->setGruskDrawerOpen (true);
+    runMessageLoop (400);
+    editor->setGruskDrawerOpen (false);
+    runMessageLoop (200);
+
     editor->setGruskDrawerOpen (true);
     EXPECT_TRUE (drawer.isShowing());
     EXPECT_EQ (drawer.getAlpha(), 0.0f);
