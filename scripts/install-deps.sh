@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quorvel builds and tests with, only those that are missing: the editor's
 # text is drawn in DejaVu Sans so that it looks the same on every machine, and the window tests run
-# under Xvfb with a small window manager, taking their screenshots through ImageMagick.
+# under Xvfb with a small window manager, taking their screenshots through ImageMagick and moving
+# the pointer through the X server's test extension (libXtst).
 set -euo pipefail
 
 packages=(
@@ -13,7 +14,7 @@ packages=(
     libasound2-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core
-    xvfb xauth openbox imagemagick
+    xvfb xauth openbox imagemagick libxtst6
 )
 
 missing=()

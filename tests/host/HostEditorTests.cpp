@@ -3,12 +3,10 @@
 // the host state, many opens and closes, the processor's timers afterwards, and the host tool's
 // screenshot.
 #include "HostFixture.h"
+#include "HostWindow.h"
 #include "Screenshot.h"
 #include "TestFiles.h"
-#include "TolerantXErrors.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <thread>
 
 using namespace qv::host;
@@ -17,78 +15,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-
-bool haveDisplay()
-{
-    const char* display = std::getenv ("DISPLAY");
-    return display != nullptr && *display != 0;
-}
-
-#define QV_REQUIRE_DISPLAY()                                                        \
-    if (! haveDisplay())                                                            \
-        GTEST_SKIP() << "needs an X display: run through scripts/with-display.sh"
-
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    installTolerantXErrorHandler();
-}
-
-/** The plug-in's editor in a window of the host, as a DAW opens it. */
-struct EditorWindow
-{
-    explicit EditorWindow (juce::AudioPluginInstance& plugin) : editor (plugin.createEditorIfNeeded())
-    {
-        if (editor == nullptr)
-            return;
-        installTolerantXErrorHandler();
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable);
-        editor->setTopLeftPosition (20, 20);
-        editor->setVisible (true);
-    }
-
-    ~EditorWindow() { close(); }
-
-    /** Hides the window and lets the X events of that settle before the window goes: JUCE's
-        host-side embedding answers a late resize event with a callback that would otherwise find
-        the window gone. */
-    void close()
-    {
-        if (editor == nullptr)
-            return;
-        editor->setVisible (false);
-        pump (100);
-        editor.reset();
-    }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-};
-
-double rms (const juce::AudioBuffer<float>& b, int start, int length)
-{
-    double sum = 0.0;
-    for (int i = start; i < start + length; ++i)
-        sum += (double) b.getSample (0, i) * b.getSample (0, i);
-    return std::sqrt (sum / length);
-}
-
-juce::AudioBuffer<float> playNote (juce::AudioPluginInstance& plugin, int note, int blocks)
-{
-    juce::AudioBuffer<float> out (2, blocks * blockSize), buffer (2, blockSize);
-    for (int b = 0; b < blocks; ++b)
-    {
-        juce::MidiBuffer midi;
-        if (b == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
-        if (b == blocks - 1)
-            midi.addEvent (juce::MidiMessage::allSoundOff (1), blockSize - 1);
-        buffer.clear();
-        plugin.processBlock (buffer, midi);
-        for (int c = 0; c < 2; ++c)
-            out.copyFrom (c, b * blockSize, buffer, c, 0, blockSize);
-    }
-    return out;
-}
 } // namespace
 
 TEST (HostEditor, theWindowKeepsTheCabinetsAspectAtEverySize)
@@ -186,7 +112,7 @@ TEST (HostEditor, theProcessorsTimersStillTickAfterTheWindowClosed)
     plugin->prepareToPlay (rate, blockSize);
 
     const int noteBlocks = (int) (0.3 * rate) / blockSize;
-    EXPECT_GT (rms (playNote (*plugin, 69, noteBlocks), 2400, 9600), 0.2);
+    EXPECT_GT (rms (playNote (*plugin, 69, noteBlocks, blockSize), 2400, 9600), 0.2);
 
     {
         EditorWindow window (*plugin);
@@ -206,7 +132,7 @@ TEST (HostEditor, theProcessorsTimersStillTickAfterTheWindowClosed)
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     }
 
-    EXPECT_LT (rms (playNote (*plugin, 69, noteBlocks), 2400, 9600), 0.01)
+    EXPECT_LT (rms (playNote (*plugin, 69, noteBlocks, blockSize), 2400, 9600), 0.01)
         << "the reverse switch was not applied: the processor's timer no longer ticks once an editor has closed";
     plugin->releaseResources();
 }
