@@ -106,6 +106,7 @@ void CrtWaveform::mouseDown (const juce::MouseEvent& event)
     const auto now = readProcessor();
     const float x = (float) event.x;
 
+    // The handles are found where the processor has them: no drag copies yet.
     drag.mode = DragMode::none;
     drag.values = handles::fromProcessor (now);
     drag.sampleGeneration = now.sampleGeneration;
