@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Quorvel builds and tests with, only those that are missing.
+# Installs the Debian packages Quorvel builds and tests with, only those that are missing: the editor's
+# text is drawn in DejaVu Sans so that it looks the same on every machine, and the window tests run
+# under Xvfb with a small window manager, taking their screenshots through ImageMagick and moving
+# the pointer through the X server's test extension (libXtst).
 set -euo pipefail
 
 packages=(
@@ -10,6 +13,8 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev
     libasound2-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    fonts-dejavu-core
+    xvfb xauth openbox imagemagick libxtst6
 )
 
 missing=()

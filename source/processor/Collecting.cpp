@@ -133,6 +133,7 @@ void QuorvelProcessor::markSampleMissing (const juce::String& path, const juce::
     fadeOutCurve = 0;
     engine.rootNote.store (juce::jlimit (0, 127, rootNote));
     engine.setSample (nullptr);
+    bumpSampleGeneration();
 }
 
 juce::Result QuorvelProcessor::recoverMissingFromFile (const juce::File& file)

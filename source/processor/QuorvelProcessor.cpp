@@ -128,17 +128,12 @@ double QuorvelProcessor::getTailLengthSeconds() const { return 0.0; }
 bool QuorvelProcessor::acceptsMidi() const { return true; }
 bool QuorvelProcessor::producesMidi() const { return false; }
 bool QuorvelProcessor::isMidiEffect() const { return false; }
-bool QuorvelProcessor::hasEditor() const { return true; }
+bool QuorvelProcessor::hasEditor() const { return true; }  // createEditor lives with the editor
 int QuorvelProcessor::getNumPrograms() { return 1; }
 int QuorvelProcessor::getCurrentProgram() { return 0; }
 void QuorvelProcessor::setCurrentProgram (int) {}
 const juce::String QuorvelProcessor::getProgramName (int) { return {}; }
 void QuorvelProcessor::changeProgramName (int, const juce::String&) {}
-
-juce::AudioProcessorEditor* QuorvelProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
 
 bool QuorvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -13,6 +13,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -186,9 +187,26 @@ public:
     /** Recovers from the library's first existing sample named like the missing one. Message thread. */
     bool relocateMissingViaLibrary();
 
+    // The editor's side
+    /** The parameter tree, through which the editor reads and changes parameters. */
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
+    /** The editor's last scale, kept with the host state. Any thread: state saving reads it on
+        the host's thread while the editor writes it. */
+    float getGuiScale() const noexcept { return guiScale.load (std::memory_order_relaxed); }
+    void setGuiScale (float scale) noexcept { guiScale.store (scale, std::memory_order_relaxed); }
+    /** Whether the character drawer is open: a property of the parameter tree's root, so that it
+        travels with the host state and user presets. Message thread; takes stateLock, under which
+        the state is copied and replaced. */
+    bool getGruskDrawerOpen();
+    void setGruskDrawerOpen (bool open);
+    /** Counts the events that may replace the sample: every successful load, every state restore
+        and every mark-missing. Lets an editor tell one sample from the next while the sample state
+        stays the same. Any thread. */
+    uint64_t getSampleGeneration() const noexcept { return sampleGeneration.load (std::memory_order_acquire); }
+
     // Members, in construction order.
     juce::AudioProcessorValueTreeState apvts;
-    float guiScale = 1.0f;
+    std::atomic<float> guiScale { 1.0f };
     std::atomic<bool> reversePending { false };
     VoiceEngine engine;
     LofiProcessor lofi;
@@ -224,6 +242,10 @@ public:
     RawParameterValues params;
 
 private:
+    void bumpSampleGeneration() noexcept { sampleGeneration.fetch_add (1, std::memory_order_acq_rel); }
+
+    std::atomic<uint64_t> sampleGeneration { 0 };
+
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
     void timerCallback() override;

@@ -151,6 +151,7 @@ juce::Result QuorvelProcessor::loadSampleFile (const juce::File& file)
 
     engine.rootNote.store (juce::jlimit (0, 127, root.note));
     publishPlayback (*this, std::move (build));
+    bumpSampleGeneration();
     return juce::Result::ok();
 }
 

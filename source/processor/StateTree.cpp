@@ -18,6 +18,7 @@ const juce::Identifier StateIds::path { "path" };
 const juce::Identifier StateIds::name { "name" };
 const juce::Identifier StateIds::rootNote { "rootNote" };
 const juce::Identifier StateIds::guiScaleUI { "guiScaleUI" };
+const juce::Identifier StateIds::gruskDrawerOpen { "gruskDrawerOpen" };
 
 // --- Reading the tree stream -------------------------------------------------------------------
 
@@ -295,7 +296,7 @@ const juce::Identifier vaultKitScaleId { "vaultKitScale" };
 
 void writeSessionValues (const QuorvelProcessor& processor, juce::ValueTree& root)
 {
-    root.setProperty (StateIds::guiScaleUI, (double) processor.guiScale, nullptr);
+    root.setProperty (StateIds::guiScaleUI, (double) processor.getGuiScale(), nullptr);
     root.setProperty (vaultStereoId, processor.vaultSettings.stereo, nullptr);
     root.setProperty (vaultBitsId, processor.vaultSettings.bits > 23 ? 24 : 16, nullptr);
     root.setProperty (vaultKitScaleId, processor.vaultSettings.kitScale, nullptr);
@@ -305,7 +306,7 @@ void restoreSessionValues (QuorvelProcessor& processor, const juce::ValueTree& r
 {
     // A scale of zero, below zero or not finite would collapse or blow up the editor window.
     const auto scale = readFloat (root, StateIds::guiScaleUI, 1.0f, 1.0f);
-    processor.guiScale = scale > 0.0f ? scale : 1.0f;
+    processor.setGuiScale (scale > 0.0f ? scale : 1.0f);
 
     auto& vault = processor.vaultSettings;
     vault.stereo = readBool (root, vaultStereoId, true, vault.stereo);
@@ -534,7 +535,20 @@ bool QuorvelProcessor::restoreFromStateTree (const juce::ValueTree& tree, bool f
     restoreParameters (*this, tree.getChildWithName (apvts.state.getType()));
     libraryStore.restoreFromValueTree (tree.getChildWithName (MetadataIds::sampleMetadataStore));
     restoreSample (*this, tree.getChildWithName (StateIds::currentSample));
+    bumpSampleGeneration();
     return true;
+}
+
+bool QuorvelProcessor::getGruskDrawerOpen()
+{
+    const juce::ScopedLock lock (stateLock);
+    return (bool) apvts.state.getProperty (StateIds::gruskDrawerOpen, false);
+}
+
+void QuorvelProcessor::setGruskDrawerOpen (bool open)
+{
+    const juce::ScopedLock lock (stateLock);
+    apvts.state.setProperty (StateIds::gruskDrawerOpen, open, nullptr);
 }
 
 void QuorvelProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -15,6 +15,7 @@ struct StateIds
     static const juce::Identifier name;
     static const juce::Identifier rootNote;
     static const juce::Identifier guiScaleUI;
+    static const juce::Identifier gruskDrawerOpen;  // on the parameter tree's root
 };
 
 /** The program version written into every state tree. */

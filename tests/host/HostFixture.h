@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace qv::host
 {
 inline juce::File pluginBundle() { return juce::File (QV_PLUGIN_BUNDLE); }
@@ -46,5 +49,44 @@ inline juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& 
         if (p->getName (100) == name)
             return p;
     return nullptr;
+}
+
+inline constexpr const char* trailerMagic = "JUCEPrivateData";
+
+/** The host's state of an instance, as a DAW saves it with the project. */
+inline juce::MemoryBlock hostState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock block;
+    instance.getStateInformation (block);
+    return block;
+}
+
+/** The plug-in's own state bytes: the VST3 component chunk of the host's state without the
+    wrapper's trailer (8 zero bytes, its private tree, that tree's size as int64, the magic). */
+inline juce::MemoryBlock pluginState (juce::AudioPluginInstance& instance)
+{
+    const auto block = hostState (instance);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+        return {};
+
+    juce::MemoryBlock chunk;
+    chunk.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+
+    const auto magicSize = std::strlen (trailerMagic);
+    if (chunk.getSize() < magicSize + 16)
+        return {};
+    const auto* bytes = static_cast<const char*> (chunk.getData());
+    int64_t privateSize = 0;
+    std::memcpy (&privateSize, bytes + chunk.getSize() - magicSize - 8, 8);
+    const auto ours = chunk.getSize() - magicSize - 8 - (size_t) privateSize - 8;
+    return { bytes, ours };
+}
+
+/** The plug-in's own state tree inside the host's state. */
+inline juce::ValueTree pluginStateTree (juce::AudioPluginInstance& instance)
+{
+    const auto bytes = pluginState (instance);
+    return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
 }
 } // namespace qv::host

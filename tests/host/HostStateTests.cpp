@@ -4,36 +4,8 @@
 
 namespace
 {
-constexpr const char* trailerMagic = "JUCEPrivateData";
-
-juce::MemoryBlock hostState (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock block;
-    instance.getStateInformation (block);
-    return block;
-}
-
-/** The plug-in's own state bytes: the VST3 component chunk of the host's state without the
-    wrapper's trailer (8 zero bytes, its private tree, that tree's size as int64, the magic). */
-juce::MemoryBlock pluginState (juce::AudioPluginInstance& instance)
-{
-    const auto block = hostState (instance);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
-        return {};
-
-    juce::MemoryBlock chunk;
-    chunk.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
-
-    const auto magicSize = std::strlen (trailerMagic);
-    if (chunk.getSize() < magicSize + 16)
-        return {};
-    const auto* bytes = static_cast<const char*> (chunk.getData());
-    int64_t privateSize = 0;
-    std::memcpy (&privateSize, bytes + chunk.getSize() - magicSize - 8, 8);
-    const auto ours = chunk.getSize() - magicSize - 8 - (size_t) privateSize - 8;
-    return { bytes, ours };
-}
+using qv::host::hostState;
+using qv::host::pluginState;
 
 /** Hands raw bytes to the plug-in's setStateInformation, as a host restoring a project does. */
 void setPluginState (juce::AudioPluginInstance& instance, const void* data, size_t size)

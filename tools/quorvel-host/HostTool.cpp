@@ -1,5 +1,6 @@
 #include "HostTool.h"
 #include "PlayPhrase.h"
+#include "Screenshot.h"
 
 #include <iostream>
 
@@ -17,7 +18,7 @@ Options parseOptions (const juce::StringArray& args)
     return options;
 }
 
-juce::String optionsUsage() { return playUsage(); }
+juce::String optionsUsage() { return playUsage() + screenshotUsage(); }
 
 namespace
 {
@@ -88,6 +89,14 @@ int run (const Options& options)
     if (play.has_value())
         prepareAutoload (*play);
 
+    juce::String screenshotError;
+    const auto screenshot = parseScreenshotRequest (options.extra, screenshotError);
+    if (screenshotError.isNotEmpty())
+    {
+        std::cerr << screenshotError << "\n";
+        return 2;
+    }
+
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile (found, options.bundle.getFullPathName());
@@ -106,6 +115,9 @@ int run (const Options& options)
     }
 
     std::cout << describe (*found.getFirst(), *instance);
-    return play.has_value() ? playPhrase (*instance, *play) : 0;
+    if (play.has_value())
+        if (const int result = playPhrase (*instance, *play); result != 0)
+            return result;
+    return screenshot.has_value() ? takeScreenshot (*instance, *screenshot) : 0;
 }
 } // namespace qv::host

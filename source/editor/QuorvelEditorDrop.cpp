@@ -1,0 +1,36 @@
+// Audio files dropped anywhere on the window: the drag tints the cabinet, the drop loads a file.
+#include "editor/QuorvelEditor.h"
+
+#include "editor/FileDrop.h"
+#include "editor/StatusTexts.h"
+
+namespace qv
+{
+bool QuorvelEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return ! files.isEmpty();
+}
+
+void QuorvelEditor::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dragHover = true;
+    setStatus (status::tokenAccepted, false);
+    repaint();
+}
+
+void QuorvelEditor::fileDragExit (const juce::StringArray&)
+{
+    dragHover = false;
+    repaint();
+    refreshFromProcessor();
+}
+
+void QuorvelEditor::filesDropped (const juce::StringArray& files, int, int)
+{
+    dragHover = false;
+    repaint();
+
+    if (const auto file = chooseDroppedFile (getAudioFormats (processor), files))
+        loadToken (*file);
+}
+} // namespace qv

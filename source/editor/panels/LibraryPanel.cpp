@@ -1,0 +1,17 @@
+#include "editor/panels/LibraryPanel.h"
+
+#include "editor/look/Colours.h"
+
+namespace qv
+{
+LibraryPanel::LibraryPanel (QuorvelProcessor& processorToUse) : processor (processorToUse) {}
+
+void LibraryPanel::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colour (0xF2050A11));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
+
+    g.setColour (colours::withAlpha (colours::amber, (juce::uint8) 184));
+    g.drawRoundedRectangle (getLocalBounds().reduced (1).toFloat(), 8.0f, 1.5f);
+}
+} // namespace qv

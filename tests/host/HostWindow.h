@@ -1,0 +1,89 @@
+#pragma once
+
+// The plug-in's editor in a window of our host, as a DAW opens it, and playing notes through the
+// loaded bundle, for the host tests that need a display.
+#include "TolerantXErrors.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace qv::host
+{
+inline bool haveDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0;
+}
+
+#define QV_REQUIRE_DISPLAY()                                                        \
+    if (! qv::host::haveDisplay())                                                  \
+        GTEST_SKIP() << "needs an X display: run through scripts/with-display.sh"
+
+/** Runs the host's message loop, through which the plug-in's window draws and takes events. */
+inline void pump (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    installTolerantXErrorHandler();
+}
+
+/** The plug-in's editor in a window of the host, as a DAW opens it. */
+struct EditorWindow
+{
+    explicit EditorWindow (juce::AudioPluginInstance& plugin) : editor (plugin.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            return;
+        installTolerantXErrorHandler();
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable);
+        editor->setTopLeftPosition (20, 20);
+        editor->setVisible (true);
+    }
+
+    ~EditorWindow() { close(); }
+
+    /** Hides the window and lets the X events of that settle before the window goes: JUCE's
+        host-side embedding answers a late resize event with a callback that would otherwise find
+        the window gone. */
+    void close()
+    {
+        if (editor == nullptr)
+            return;
+        editor->setVisible (false);
+        pump (100);
+        editor.reset();
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+inline double rms (const juce::AudioBuffer<float>& b, int start, int length)
+{
+    double sum = 0.0;
+    for (int i = start; i < start + length; ++i)
+        sum += (double) b.getSample (0, i) * b.getSample (0, i);
+    return std::sqrt (sum / length);
+}
+
+/** Holds a note for the given number of blocks, then stops all sound; what the host heard. */
+inline juce::AudioBuffer<float> playNote (juce::AudioPluginInstance& plugin, int note, int blocks, int blockSize)
+{
+    juce::AudioBuffer<float> out (2, blocks * blockSize), buffer (2, blockSize);
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
+        if (b == blocks - 1)
+            midi.addEvent (juce::MidiMessage::allSoundOff (1), blockSize - 1);
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom (c, b * blockSize, buffer, c, 0, blockSize);
+    }
+    return out;
+}
+} // namespace qv::host

@@ -1,0 +1,99 @@
+// The editor in a real window under an X display (the test command provides one through
+// scripts/with-display.sh): resized the way a user drags its corner, and the drawer fading in.
+#include "EditorTestSupport.h"
+#include "TolerantXErrors.h"
+
+#include <cstdlib>
+#include <vector>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace
+{
+struct EditorWindow : ::testing::Test
+{
+    void SetUp() override
+    {
+        const char* display = std::getenv ("DISPLAY");
+        if (display == nullptr || *display == 0)
+            GTEST_SKIP() << "needs an X display: run through scripts/with-display.sh";
+
+        editor.reset (dynamic_cast<QuorvelEditor*> (processor.createEditor()));
+        // Without a title bar, as the editor sits inside a host's window: a native frame would
+        // take its share of the fixed aspect.
+        editor->addToDesktop (juce::ComponentPeer::windowIsResizable);
+        editor->setVisible (true);
+        qv::host::installTolerantXErrorHandler();
+        runMessageLoop (200);
+    }
+
+    QuorvelProcessor processor;
+    std::unique_ptr<QuorvelEditor> editor;
+};
+} // namespace
+
+TEST_F (EditorWindow, keepsTheCabinetsAspectWhenDraggedToAnySize)
+{
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+
+    const juce::Point<int> drags[] = { { 1000, 1000 }, { 1900, 600 }, { 300, 200 }, { 2600, 2600 }, { 1100, 693 } };
+    for (const auto& drag : drags)
+    {
+        // What the corner resizer does with the size the user drags to.
+        constrainer->setBoundsForComponent (editor.get(), editor->getBounds().withSize (drag.x, drag.y), false, false, true, true);
+        runMessageLoop (100);
+
+        const auto window = peer->getBounds();
+        EXPECT_EQ (window.getWidth(), editor->getWidth()) << drag.toString();
+        EXPECT_NEAR ((double) window.getWidth() / window.getHeight(), 1421.0 / 895.0, 0.005) << drag.toString();
+        EXPECT_GE (window.getWidth(), 700) << drag.toString();
+        EXPECT_LE (window.getWidth(), 2100) << drag.toString();
+
+        // The canvas fills the window at one scale on both axes.
+        const auto scale = editor->getContent().getTransform().mat00;
+        EXPECT_NEAR (1421.0f * scale, (float) window.getWidth(), 1.0f) << drag.toString();
+        EXPECT_NEAR (processor.getGuiScale(), scale, 0.002f) << drag.toString();
+    }
+}
+
+TEST_F (EditorWindow, theDrawerFadesInOverTwoTicks)
+{
+    auto& drawer = *findAll<GruskDrawer> (*editor).at (0);
+
+    // A first opening pays for what the window draws only once (its larger backing image, the
+    // drawer's first paint). Under the sanitizers that can hold the message thread for longer
+    // than JUCE's timer waits (300 ms), after which it delivers two ticks at once.
+    editor->setGruskDrawerOpen (true);
+    runMessageLoop (400);
+    editor->setGruskDrawerOpen (false);
+    runMessageLoop (200);
+
+    editor->setGruskDrawerOpen (true);
+    EXPECT_TRUE (drawer.isShowing());
+    EXPECT_EQ (drawer.getAlpha(), 0.0f);
+    EXPECT_EQ (editor->getPeer()->getBounds().getHeight(), 1107);
+
+    // The drawer's opacity, each time it changes: 0, then a half (as the component keeps it, in
+    // 255ths) and 1, one timer tick each.
+    std::vector<float> steps { drawer.getAlpha() };
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        if (drawer.getAlpha() != steps.back())
+            steps.push_back (drawer.getAlpha());
+        return drawer.getAlpha() >= 1.0f;
+    }));
+
+    ASSERT_EQ (steps.size(), 3u);
+    EXPECT_EQ (steps[0], 0.0f);
+    EXPECT_NEAR (steps[1], 0.5f, 1.0f / 255.0f);
+    EXPECT_EQ (steps[2], 1.0f);
+
+    editor->setGruskDrawerOpen (false);
+    runMessageLoop (100);
+    EXPECT_FALSE (drawer.isShowing());
+    EXPECT_EQ (editor->getPeer()->getBounds().getHeight(), 895);
+}
