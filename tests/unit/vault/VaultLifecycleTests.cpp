@@ -168,8 +168,9 @@ TEST (VaultLifecycle, ATakeAnotherInstanceIsRecordingIsNoLeftover)
 
 TEST (VaultLifecycle, TakesStartedWhileTheHostRePreparesInALoopAreAllValid)
 {
-    // The host's thread re-prepares and plays a few blocks, over and over; the message thread
-    // starts, stops and finalises takes meanwhile.
+    // The host's thread re-prepares at another rate and plays a note, over and over; the message
+    // thread starts, stops and finalises takes meanwhile. A take that began at one rate and went on
+    // at the next would play the note off pitch.
     ProcessorFixture f;
     f.loadSine();
     const auto vault = f.vault.vault();
@@ -179,52 +180,58 @@ TEST (VaultLifecycle, TakesStartedWhileTheHostRePreparesInALoopAreAllValid)
     {
         const double rates[] = { 44100.0, 48000.0, 96000.0 };
         juce::AudioBuffer<float> block (2, 256);
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 90; ++i)
         {
             f.processor->prepareToPlay (rates[i % 3], 256);
-            for (int b = 0; b < 4; ++b)
+            for (int b = 0; b < 48; ++b)
             {
                 juce::MidiBuffer midi;
                 if (b == 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
                 f.processor->processBlock (block, midi);
             }
         }
         hostDone = true;
     });
 
-    int started = 0, refused = 0;
+    int started = 0;
+    juce::StringArray errors;
     for (int i = 0; ! hostDone.load(); ++i)
     {
         const auto error = f.processor->startVaultTake();
         if (error.isEmpty())
             ++started;
-        else if (error == "A take is already rolling")
-            ++refused;
-        else
-            ADD_FAILURE() << error;
-        if (i % 3 == 1)
+        else if (error != "A take is already rolling")
+            errors.addIfNotAlreadyThere (error);
+        if (i % 4096 == 4095)
             f.processor->requestVaultStop();
         f.processor->finaliseTake();
-        std::this_thread::yield();
     }
     host.join();
 
     f.processor.reset();
     EXPECT_GT (started, 0);
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString (", ");
     EXPECT_TRUE (hiddenNames (vault).isEmpty()) << hiddenNames (vault).joinIntoString (", ");
 
-    int takes = 0;
+    int measured = 0;
     for (const auto& name : childNames (vault))
     {
         const auto take = readWav (vault.getChildFile (name));
         EXPECT_TRUE (name.startsWith ("TOKEN TAKE ") && name.endsWith (".wav") && ! name.contains ("UNCONVERTED")) << name;
-        EXPECT_TRUE (take.valid) << name;
+        ASSERT_TRUE (take.valid) << name;
         EXPECT_EQ (take.sampleRate, 48000.0) << name;
         EXPECT_GT (take.frames(), 0) << name;
-        ++takes;
+
+        // Takes long enough to measure, away from their fades.
+        constexpr int window = 4096;
+        if (take.frames() >= window + 1024)
+        {
+            EXPECT_NEAR (test::dominantFrequency (take.audio.getReadPointer (0, 512), window, 48000.0), 440.0, 3.0) << name;
+            ++measured;
+        }
     }
-    EXPECT_GT (takes, 0);
+    EXPECT_GT (measured, 0);
 }
 
 // --- Filing takes off the message thread -------------------------------------------------------
