@@ -25,6 +25,27 @@ void expectAllRecords (const juce::File& libraryFile, const juce::File& sampleFo
     }
 }
 
+/** Starts the helper process saving count records for the samples of one folder. */
+bool startWriter (juce::ChildProcess& process, const juce::File& libraryFile, const juce::File& sampleFolder, int count)
+{
+    const juce::File writer { juce::String (QV_LIBRARY_WRITER) };
+    return process.start (juce::StringArray { writer.getFullPathName(), libraryFile.getFullPathName(),
+                                              sampleFolder.getFullPathName(), juce::String (count) },
+                          0);
+}
+
+/** A tree of folders full of files that are no audio: a rescan walks all of them and adds none. */
+void makeLargeTree (const juce::File& root, int folders, int filesPerFolder)
+{
+    for (int f = 0; f < folders; ++f)
+    {
+        const auto folder = root.getChildFile ("folder " + juce::String (f)).getChildFile ("inner");
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        for (int i = 0; i < filesPerFolder; ++i)
+            ASSERT_TRUE (folder.getChildFile ("note " + juce::String (i) + ".txt").create().wasOk());
+    }
+}
+
 void saveRecords (FileBackedLibraryStore& store, const juce::File& sampleFolder, std::atomic<int>& failures)
 {
     for (int i = 0; i < savesPerWriter; ++i)
@@ -88,6 +109,41 @@ TEST (LibraryConcurrency, TwoProcessesLoseNothing)
     expectAllRecords (libraryFile, folder.file ("a"));
     expectAllRecords (libraryFile, folder.file ("b"));
     EXPECT_EQ (countTemporaryFiles (libraryFile), 0);
+}
+
+TEST (LibraryConcurrency, RescanningALargeTreeLosesNoneOfAnotherProcessesSaves)
+{
+    // The rescanning process walks for seconds, longer than the other process waits for the named
+    // lock, as a large tree on a slow disk takes: here 10,000 files matched against a long pattern
+    // list. The walk must not hold the lock.
+    TempFolder folder;
+    const auto libraryFile = folder.file ("library.xml");
+    makeLargeTree (folder.file ("big"), 100, 100);
+    FileBackedLibraryStore rescanning (libraryFile);
+    rescanning.importFolder (folder.file ("big"), wavWildcard);
+    juce::StringArray patterns { wavWildcard };
+    for (int i = 0; i < 800; ++i)
+        patterns.add ("*.x" + juce::String (i));
+    const auto slowWildcard = patterns.joinIntoString (";");
+
+    juce::ChildProcess writer;
+    ASSERT_TRUE (startWriter (writer, libraryFile, folder.file ("theirs"), savesPerWriter));
+    int rescans = 0;
+    while (writer.isRunning())
+    {
+        EXPECT_TRUE (rescanning.rescan (slowWildcard).wasOk());
+        ++rescans;
+    }
+    const auto finished = writer.waitForProcessToFinish (300000);
+
+    ASSERT_TRUE (finished);
+    EXPECT_EQ (writer.getExitCode(), 0u);
+    const auto xml = readLibraryXml (libraryFile);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 1 + savesPerWriter);
+    expectAllRecords (libraryFile, folder.file ("theirs"));
+    EXPECT_EQ (countTemporaryFiles (libraryFile), 0);
+    EXPECT_GT (rescans, 0);
 }
 
 TEST (LibraryConcurrency, ChangeInAnotherProcessIsSeenAtTheNextChange)
