@@ -54,7 +54,7 @@ int TakeFinaliser::useTimeSlice()
         filing = true;
     }
 
-    const auto path = file (job);
+    const auto path = fileTake (job);
     job = {};   // releases the claim only once the recording is in its place or gone
 
     {
@@ -68,7 +68,7 @@ int TakeFinaliser::useTimeSlice()
 }
 
 // The path of the file made, or "" when the take was dropped.
-juce::String TakeFinaliser::file (TakeToFile& job)
+juce::String TakeFinaliser::fileTake (TakeToFile& job)
 {
     auto& take = job.take;
     take.writer.reset();   // writes out what its buffer still holds and completes the file

@@ -49,7 +49,7 @@ public:
 
 private:
     int useTimeSlice() override;
-    juce::String file (TakeToFile& job);
+    juce::String fileTake (TakeToFile& job);
 
     juce::TimeSliceThread& thread;
     std::mutex mutex;

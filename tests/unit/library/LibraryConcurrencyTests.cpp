@@ -13,10 +13,10 @@ namespace
 constexpr int savesPerWriter = 200;
 
 // Every record of a writer, checked by its root note (36 + i % 48, as the writers store it).
-void expectAllRecords (const juce::File& libraryFile, const juce::File& sampleFolder)
+void expectAllRecords (const juce::File& libraryFile, const juce::File& sampleFolder, int count = savesPerWriter)
 {
     FileBackedLibraryStore reader (libraryFile);
-    for (int i = 0; i < savesPerWriter; ++i)
+    for (int i = 0; i < count; ++i)
     {
         const auto path = sampleFolder.getChildFile ("s" + juce::String (i) + ".wav").getFullPathName();
         const auto record = reader.load (path);
@@ -28,8 +28,7 @@ void expectAllRecords (const juce::File& libraryFile, const juce::File& sampleFo
 /** Starts the helper process saving count records for the samples of one folder. */
 bool startWriter (juce::ChildProcess& process, const juce::File& libraryFile, const juce::File& sampleFolder, int count)
 {
-    const juce::File writer { juce::String (QV_LIBRARY_WRITER) };
-    return process.start (juce::StringArray { writer.getFullPathName(), libraryFile.getFullPathName(),
+    return process.start (juce::StringArray { juce::String (QV_LIBRARY_WRITER), libraryFile.getFullPathName(),
                                               sampleFolder.getFullPathName(), juce::String (count) },
                           0);
 }
@@ -46,9 +45,10 @@ void makeLargeTree (const juce::File& root, int folders, int filesPerFolder)
     }
 }
 
-void saveRecords (FileBackedLibraryStore& store, const juce::File& sampleFolder, std::atomic<int>& failures)
+void saveRecords (FileBackedLibraryStore& store, const juce::File& sampleFolder, std::atomic<int>& failures,
+                  int count = savesPerWriter)
 {
-    for (int i = 0; i < savesPerWriter; ++i)
+    for (int i = 0; i < count; ++i)
     {
         SampleMetadata record;
         record.rootNote = 36 + i % 48;
@@ -110,6 +110,62 @@ TEST (LibraryConcurrency, TwoProcessesLoseNothing)
     expectAllRecords (libraryFile, folder.file ("b"));
     EXPECT_EQ (countTemporaryFiles (libraryFile), 0);
 }
+
+// The named lock is polled, not queued: a process whose changes took it again at once would leave
+// the others only the moments in between. A process that looks for it less often than a store does,
+// as one on a busy machine does when its sleeps overrun, must still have it within the wait after
+// which a store gives up and writes without it, whether one store or several of the other process
+// save back to back.
+class NamedLockHandOver : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (NamedLockHandOver, AnotherProcessHasTheLockBetweenBackToBackSaves)
+{
+    TempFolder folder;
+    const auto libraryFile = folder.file ("library.xml");
+    const int stores = GetParam();
+    const int savesPerStore = 300 / stores;
+    constexpr int lookEveryMs = 5;
+
+    juce::ChildProcess saving;
+    ASSERT_TRUE (saving.start (juce::StringArray { juce::String (QV_LIBRARY_WRITER), libraryFile.getFullPathName(),
+                                                   folder.file ("theirs").getFullPathName(), juce::String (savesPerStore),
+                                                   juce::String (stores) },
+                               0));
+    for (int waited = 0; ! libraryFile.existsAsFile() && waited < 30000; waited += 5)
+        juce::Thread::sleep (5);
+
+    int rounds = 0, had = 0;
+    for (; saving.isRunning(); ++rounds)
+    {
+        juce::InterProcessLock named ("QuorvelLibraryStore");
+        const auto start = juce::Time::getMillisecondCounter();
+        bool got = false;
+        while (! (got = named.enter (0)) && juce::Time::getMillisecondCounter() - start < 2000)
+            juce::Thread::sleep (lookEveryMs);
+        if (got)
+        {
+            named.exit();
+            ++had;
+        }
+        juce::Thread::sleep (20);
+    }
+    const auto finished = saving.waitForProcessToFinish (300000);
+
+    ASSERT_TRUE (finished);
+    EXPECT_EQ (saving.getExitCode(), 0u);
+    EXPECT_GE (rounds, 10);
+    EXPECT_EQ (had, rounds) << "rounds in which this process had the lock";
+    if (stores == 1)
+        expectAllRecords (libraryFile, folder.file ("theirs"), savesPerStore);
+    else
+        for (int k = 0; k < stores; ++k)
+            expectAllRecords (libraryFile, folder.file ("theirs").getChildFile (juce::String (k)), savesPerStore);
+}
+
+INSTANTIATE_TEST_SUITE_P (Writers, NamedLockHandOver, ::testing::Values (1, 2),
+                          [] (const auto& info) { return info.param == 1 ? "oneStore" : "twoStores"; });
 
 TEST (LibraryConcurrency, RescanningALargeTreeLosesNoneOfAnotherProcessesSaves)
 {
