@@ -165,7 +165,7 @@ TEST_P (NamedLockHandOver, AnotherProcessHasTheLockBetweenBackToBackSaves)
 }
 
 INSTANTIATE_TEST_SUITE_P (Writers, NamedLockHandOver, ::testing::Values (1, 2),
-                          [] (const auto& info) { return info.param == 1 ? "oneStore" : "twoStores"; });
+                          [] (const auto& testInfo) { return testInfo.param == 1 ? "oneStore" : "twoStores"; });
 
 TEST (LibraryConcurrency, RescanningALargeTreeLosesNoneOfAnotherProcessesSaves)
 {

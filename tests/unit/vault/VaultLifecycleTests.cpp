@@ -91,7 +91,7 @@ TEST_P (TakeInProgress, EndsAsAFadedNumberedTakeOfEveryFrameRecorded)
 }
 
 INSTANTIATE_TEST_SUITE_P (HostEnds, TakeInProgress, ::testing::Values (HostEnds::prepare, HostEnds::close),
-                          [] (const auto& info) { return info.param == HostEnds::prepare ? "prepare" : "close"; });
+                          [] (const auto& testInfo) { return testInfo.param == HostEnds::prepare ? "prepare" : "close"; });
 
 TEST (VaultLifecycle, RepeatedRePreparesLeaveOneTakeEachAndNoHiddenFile)
 {
