@@ -107,6 +107,9 @@ juce::String VaultRecorder::startTake (const juce::File& vaultFolder, juce::Audi
     stream.release();   // now owned by the writer
 
     auto threaded = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (wavWriter.release(), *ioThread, fifoSamples);
+    // The header is brought up to date after every second of audio, so what a crash leaves behind
+    // still reads as a WAV of all but its last second.
+    threaded->setFlushInterval (juce::jmax (1, (int) rate));
 
     // Every earlier take was handed over or thrown away: nothing of it is left here.
     jassert (writer == nullptr);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The Vault on disk: where it is, what it holds, and the one writer that turns audio into the
-// Vault's WAV form (48 kHz, mono or stereo, 16 or 24-bit PCM). Everything here runs on the message
-// thread; only the recorder's temporary take is written elsewhere (on the Vault IO thread).
+// Vault's WAV form (48 kHz, mono or stereo, 16 or 24-bit PCM). Any thread but the audio thread:
+// printing runs on the message thread, filing takes on the Vault IO thread.
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <vector>

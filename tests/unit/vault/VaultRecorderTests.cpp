@@ -257,6 +257,25 @@ TEST (VaultRecorder, LengthLimitFollowsTheRate)
     }
 }
 
+TEST (VaultRecorder, TheTakeFileReadsAsAWavWhileItIsStillBeingRecorded)
+{
+    // What a crash leaves behind is the temporary file as it was: its header must keep up.
+    RecorderFixture f (48000.0);
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
+    f.pushConstant (3 * 48000 / 512, 512, 0.5f, -0.5f);
+
+    test::WavContents live;
+    for (int waited = 0; waited < 30000 && live.frames() < 2 * 48000; waited += 10)
+    {
+        juce::Thread::sleep (10);
+        live = readWav (f.recorder.getTakeFile());
+    }
+    ASSERT_GE (live.frames(), 2 * 48000);
+    EXPECT_EQ (live.sampleRate, 48000.0);
+    EXPECT_NEAR (live.audio.getSample (0, 48000), 0.5f, takeTolerance);
+    EXPECT_NEAR (live.audio.getSample (1, live.frames() - 1), -0.5f, takeTolerance);
+}
+
 TEST (VaultRecorder, TempFileIsHiddenFromTheTakeList)
 {
     RecorderFixture f (48000.0);
