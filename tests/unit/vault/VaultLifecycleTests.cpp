@@ -29,23 +29,32 @@ juce::StringArray hiddenNames (const juce::File& vault)
     return hidden;
 }
 
-/** Holds every conversion until released, as a very slow disk would. */
+/** Holds every conversion until released, as a very slow disk would. The events are shared with the
+    conversion, which may outlive this object on the Vault IO thread. */
 struct HeldConversion
 {
+    struct Events
+    {
+        juce::WaitableEvent entered { true }, released { true };
+    };
+
     explicit HeldConversion (TakeFinaliser& finaliser)
     {
-        finaliser.convert = [this] (const juce::File& destination, const juce::File& recording,
-                                    const VaultSettings& settings, int fadeOutFrames)
+        finaliser.convert = [held = events] (const juce::File& destination, const juce::File& recording,
+                                             const VaultSettings& settings, int fadeOutFrames)
         {
-            entered.signal();
-            released.wait (-1);
+            held->entered.signal();
+            held->released.wait (-1);
             return transcodeTake (destination, recording, settings, fadeOutFrames);
         };
     }
 
-    ~HeldConversion() { released.signal(); }
+    ~HeldConversion() { release(); }
 
-    juce::WaitableEvent entered { true }, released { true };
+    bool waitUntilConverting() { return events->entered.wait (hangGuardMs); }
+    void release() { events->released.signal(); }
+
+    std::shared_ptr<Events> events = std::make_shared<Events>();
 };
 
 // --- A take in progress when the host re-prepares or closes -----------------------------------
@@ -245,7 +254,7 @@ TEST (VaultLifecycle, PrepareAndStateCallsDoNotWaitForAConversion)
     // The message thread's tick hands the take over and returns; the conversion is held on the
     // Vault IO thread.
     std::thread message ([&f] { f.processor->finaliseTake(); });
-    const bool converting = held.entered.wait (hangGuardMs);
+    const bool converting = held.waitUntilConverting();
 
     juce::WaitableEvent hostReturned;
     juce::MemoryBlock state;
@@ -257,7 +266,7 @@ TEST (VaultLifecycle, PrepareAndStateCallsDoNotWaitForAConversion)
     });
     const bool returnedWhileConverting = hostReturned.wait (hangGuardMs);
 
-    held.released.signal();
+    held.release();
     host.join();
     message.join();
 
@@ -275,7 +284,7 @@ TEST (VaultLifecycle, DestructionWaitsForAConversionAndLeavesACompleteTake)
     f.recordShortTake();
     const auto vault = f.vault.vault();
     f.processor->finaliseTake();
-    ASSERT_TRUE (held.entered.wait (hangGuardMs));
+    ASSERT_TRUE (held.waitUntilConverting());
 
     // The host closes the plug-in from its own thread while the message thread goes on dispatching.
     juce::WaitableEvent destroyed;
@@ -285,7 +294,7 @@ TEST (VaultLifecycle, DestructionWaitsForAConversionAndLeavesACompleteTake)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (3000);
     const bool destroyedWhileConverting = destroyed.wait (0);
 
-    held.released.signal();
+    held.release();
     while (! destroyed.wait (0))
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     host.join();
