@@ -65,6 +65,11 @@ enum class HostEnds
     close
 };
 
+void PrintTo (HostEnds ends, std::ostream* os)
+{
+    *os << (ends == HostEnds::prepare ? "prepare" : "close");
+}
+
 class TakeInProgress : public ::testing::TestWithParam<HostEnds>
 {
 };
