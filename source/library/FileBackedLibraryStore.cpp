@@ -537,7 +537,9 @@ juce::Result FileBackedLibraryStore::rescan (const juce::String& wildcard)
 {
     juce::StringArray rootPaths, samplePaths;
     {
+        // Folders other instances imported are walked too.
         const juce::ScopedLock sl (lock);
+        readFile();
         for (const auto& child : tree)
         {
             if (child.hasType (LibraryIds::rootDir))
