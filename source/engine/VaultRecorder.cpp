@@ -1,7 +1,5 @@
 #include "engine/VaultRecorder.h"
 
-#include "processor/VaultFiles.h"
-
 namespace qv
 {
 namespace
@@ -10,12 +8,26 @@ constexpr double maxTakeSeconds = 600.0;
 constexpr double maxTakeSamples = 1073741823.5;
 constexpr int takeBits = 24;
 
+const juce::String temporaryPrefix (".qv_take_");
+const juce::String temporarySuffix (".tmp.wav");
+
 juce::String makeTempFileName (const void* owner)
 {
-    return ".qv_take_" + juce::String (juce::Time::currentTimeMillis()) + "_"
-           + juce::String::toHexString ((juce::pointer_sized_int) owner) + ".tmp.wav";
+    return temporaryPrefix + juce::String (juce::Time::currentTimeMillis()) + "_"
+           + juce::String::toHexString ((juce::pointer_sized_int) owner) + temporarySuffix;
 }
 } // namespace
+
+bool VaultRecorder::isTemporaryTakeName (const juce::String& fileName)
+{
+    return fileName.startsWith (temporaryPrefix) && fileName.endsWithIgnoreCase (temporarySuffix);
+}
+
+float VaultRecorder::fadeOutGain (juce::int64 position, juce::int64 end, int ramp) noexcept
+{
+    const auto left = end - position;
+    return left < ramp ? (float) juce::jmax<juce::int64> (left, 0) / (float) ramp : 1.0f;
+}
 
 VaultRecorder::VaultRecorder()
 {
@@ -29,28 +41,37 @@ VaultRecorder::~VaultRecorder()
 
 void VaultRecorder::prepare (double newSampleRate, juce::TimeSliceThread& newIoThread)
 {
-    const int current = state.load();
-    if (current == armed || current == recording)
-        requestAbort();
-    discardAbortedTake();
-
+    jassert (state.load() == idle);
     sampleRate.store (newSampleRate);
     ioThread = &newIoThread;
     rampLength = juce::jmax (32, (int) (newSampleRate * 0.005));
-
-    // A finished take is complete on disk and only waits for the timer to move it into the Vault:
-    // resetting it to idle here would lose it.
-    if (state.load() != finished)
-        state.store (idle);
 }
 
-juce::String VaultRecorder::startTake()
+VaultRecorder::EndedTake VaultRecorder::endTakeInProgress()
+{
+    if (state.load() == armed)
+        requestAbort();
+    discardAbortedTake();
+
+    switch (state.load())
+    {
+        case recording:
+            // The audio already written carries no fade-out: it is applied when the take is filed.
+            return handOver (rampLength);
+        case finished:
+            return handOver (0);
+        default:
+            return {};
+    }
+}
+
+juce::String VaultRecorder::startTake (const juce::File& vaultFolder)
 {
     juce::WavAudioFormat wav;
-    return startTake (wav);
+    return startTake (vaultFolder, wav);
 }
 
-juce::String VaultRecorder::startTake (juce::AudioFormat& wavFormat)
+juce::String VaultRecorder::startTake (const juce::File& vaultFolder, juce::AudioFormat& wavFormat)
 {
     if (state.load() != idle)
         return "A take is already rolling";
@@ -59,17 +80,18 @@ juce::String VaultRecorder::startTake (juce::AudioFormat& wavFormat)
     if (ioThread == nullptr || rate <= 0.0)
         return "Vault recorder is not prepared (no audio yet)";
 
-    const auto folder = getVaultDirectory();
-    if (const auto created = ensureDirectory (folder); created.failed())
+    if (const auto created = platform::ensureDirectory (vaultFolder); created.failed())
         return created.getErrorMessage();
 
-    const auto file = folder.getChildFile (makeTempFileName (this));
+    // The claim is taken as the file is created, so no other instance ever sees it unclaimed and
+    // takes it for a crash leftover.
+    const auto file = vaultFolder.getChildFile (makeTempFileName (this));
+    auto fileClaim = std::make_unique<platform::FileClaim> (file, platform::FileClaim::Opening::createIfMissing);
     auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (stream->failedToOpen() || ! stream->setPosition (0) || stream->truncate().failed())
+    if (! fileClaim->isHeld() || stream->failedToOpen() || ! stream->setPosition (0) || stream->truncate().failed())
     {
-        const bool created = stream->openedOk();
         stream.reset();
-        if (created)
+        if (fileClaim->isHeld())
             file.deleteFile();
         return "Could not open the take file";
     }
@@ -85,10 +107,14 @@ juce::String VaultRecorder::startTake (juce::AudioFormat& wavFormat)
     stream.release();   // now owned by the writer
 
     auto threaded = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (wavWriter.release(), *ioThread, fifoSamples);
+    // The header is brought up to date after every second of audio, so what a crash leaves behind
+    // still reads as a WAV of all but its last second.
+    threaded->setFlushInterval (juce::jmax (1, (int) rate));
 
-    // State is idle, so the audio thread does not use the writer of a take cut off earlier.
-    closeWriter();
+    // Every earlier take was handed over or thrown away: nothing of it is left here.
+    jassert (writer == nullptr);
     writer = std::move (threaded);
+    claim = std::move (fileClaim);
     tempFile = file;
 
     maxSamples.store ((int) juce::jmin (maxTakeSeconds * rate, maxTakeSamples));
@@ -121,19 +147,29 @@ void VaultRecorder::discardAbortedTake()
 
     closeWriter();
     tempFile.deleteFile();
+    claim.reset();
     state.store (idle);
 }
 
-juce::File VaultRecorder::finishTake (int& framesPassed)
+VaultRecorder::EndedTake VaultRecorder::releaseFinishedTake()
 {
-    framesPassed = 0;
-    if (state.load() != finished)
-        return {};
+    return state.load() == finished ? handOver (0) : EndedTake {};
+}
 
-    framesPassed = writtenSamples.load();
-    closeWriter();
+// Only in states where the audio thread no longer writes (finished, or recording while the host
+// keeps the audio thread away).
+VaultRecorder::EndedTake VaultRecorder::handOver (int fadeOutFrames)
+{
+    activeWriter.store (nullptr);
+    EndedTake take;
+    take.writer = std::move (writer);
+    take.claim = std::move (claim);
+    take.file = tempFile;
+    take.frames = writtenSamples.load();
+    take.fadeOutFrames = fadeOutFrames;
+    stopAt.store (-1);
     state.store (idle);
-    return tempFile;
+    return take;
 }
 
 void VaultRecorder::closeWriter()
@@ -188,7 +224,9 @@ void VaultRecorder::pushBlock (const float* left, const float* right, int numSam
         }
         else
         {
-            const int end = stopping ? stopPosition : limit;
+            // A stop asked for within the last ramp before the limit must not restart the fade-out
+            // there: the take ends at the limit, so that is where it fades to.
+            const int end = stopping ? juce::jmin (stopPosition, limit) : limit;
             // Hosts may send blocks longer than the scratch buffer: fade and hand them over in pieces.
             for (int done = 0; done < count; done += scratchSamples)
             {
@@ -214,11 +252,9 @@ void VaultRecorder::writeFaded (const float* left, const float* right, int start
     for (int i = 0; i < count; ++i)
     {
         const int position = start + i;
-        float gain = 1.0f;
+        float gain = fadeOutGain (position, end, rampLength);
         if (position < rampLength)
-            gain = (float) (position + 1) / ramp;
-        if (end - position < rampLength)
-            gain *= (float) juce::jmax (end - position, 0) / ramp;
+            gain *= (float) (position + 1) / ramp;
 
         outLeft[i] = gain * left[i];
         outRight[i] = gain * right[i];

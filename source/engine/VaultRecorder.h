@@ -2,7 +2,10 @@
 
 // Records the plug-in's output into a temporary 24-bit WAV in the Vault folder. The audio thread
 // pushes blocks into a threaded writer's FIFO; the Vault IO thread writes them to disk. The
-// message thread opens a take, asks it to stop, and closes or discards it once it has ended.
+// message thread opens a take and asks it to stop; a take that has ended is handed over, writer and
+// all, to be closed and moved into the Vault off the audio and message threads.
+#include "platform/Platform.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
@@ -22,24 +25,48 @@ public:
         aborted = 4     // to be thrown away
     };
 
+    /** A take that has ended, handed over with its writer still open: closing the writer writes out
+        what its buffer still holds, which is file work for whoever files the take. */
+    struct EndedTake
+    {
+        std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writer;
+        std::unique_ptr<platform::FileClaim> claim;   // marks the file as a live take until it is filed
+        juce::File file;
+        int frames = 0;          // frames the audio thread passed on
+        int fadeOutFrames = 0;   // a take cut off where it was still needs its fade-out over these
+
+        bool exists() const noexcept { return file != juce::File(); }
+    };
+
     /** Samples per channel the threaded writer can hold before blocks are dropped. */
     static constexpr int fifoSamples = 0x200000;
     /** Largest block the faded path handles in one go. */
     static constexpr int scratchSamples = 4096;
 
+    /** True for the names of temporary take files (".qv_take_" ... ".tmp.wav"). */
+    static bool isTemporaryTakeName (const juce::String& fileName);
+
+    /** The fade-out's gain at a position of a take that ends at end: 1 until the last rampLength
+        samples, then falling to 1 / rampLength on the last one. */
+    static float fadeOutGain (juce::int64 position, juce::int64 end, int rampLength) noexcept;
+
     VaultRecorder();
     /** Message thread. Closes a writer still open (its buffered audio is written out first). */
     ~VaultRecorder();
 
-    /** Host's prepare call (never while the audio thread pushes). Aborts an armed take, throws away
-        an aborted one, cuts off a recording one, and takes the new rate and IO thread. A finished
-        take is left for finishTake. */
+    /** Host's prepare call, with no take in progress (endTakeInProgress first): takes the new rate
+        and IO thread. */
     void prepare (double newSampleRate, juce::TimeSliceThread& newIoThread);
 
-    /** Message thread. Opens a new take file in the Vault folder: error text, "" on success. */
-    juce::String startTake();
+    /** Host's prepare or close, never while the audio thread pushes. Throws away an armed or aborted
+        take (no audio yet); a recording take ends where it is, to be faded out when it is filed; a
+        recording or finished take is handed over. The state is idle afterwards. */
+    EndedTake endTakeInProgress();
+
+    /** Message thread. Opens a new take file in the folder: error text, "" on success. */
+    juce::String startTake (const juce::File& vaultFolder);
     /** The same with the WAV format handed in (tests give one that cannot make writers). */
-    juce::String startTake (juce::AudioFormat& wavFormat);
+    juce::String startTake (const juce::File& vaultFolder, juce::AudioFormat& wavFormat);
 
     /** Message thread: asks a rolling take to fade out and end. */
     void requestStop() noexcept;
@@ -52,10 +79,9 @@ public:
         file deleted, state idle. */
     void discardAbortedTake();
 
-    /** Message thread. In state finished only: closes the writer, sets the state to idle and
-        returns the completed temporary file (with the frames passed on in framesPassed);
-        otherwise returns an empty file. */
-    juce::File finishTake (int& framesPassed);
+    /** Message thread. In state finished only: hands the take over and sets the state to idle;
+        otherwise returns a take that does not exist. */
+    EndedTake releaseFinishedTake();
 
     /** Audio thread: moves the take on by one block. Right may be null (mono output). */
     void pushBlock (const float* left, const float* right, int numSamples) noexcept;
@@ -74,12 +100,14 @@ public:
     std::atomic<double> sampleRate { 0.0 };   // 0 until prepared
 
 private:
+    EndedTake handOver (int fadeOutFrames);
     void closeWriter();
     void writeFaded (const float* left, const float* right, int start, int count, int end) noexcept;
     void endIfDone() noexcept;
 
     std::atomic<juce::AudioFormatWriter::ThreadedWriter*> activeWriter { nullptr };
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writer;
+    std::unique_ptr<platform::FileClaim> claim;
     juce::TimeSliceThread* ioThread = nullptr;
     juce::File tempFile;
     juce::AudioBuffer<float> scratch { 2, scratchSamples };

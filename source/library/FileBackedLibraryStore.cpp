@@ -183,20 +183,21 @@ std::atomic<juce::uint32>& lastNamedMutexRelease()
     return milliseconds;
 }
 
+// The named mutex is polled, not queued, so a process that comes straight back for it would win it
+// every time and starve the other processes past their wait. A process that released it moments ago
+// therefore lets the others in first; this is how long it still has to wait.
+int handOverMsLeft()
+{
+    const auto sinceRelease = juce::Time::getMillisecondCounter() - lastNamedMutexRelease().load();
+    return sinceRelease < (juce::uint32) handOverPauseMs ? handOverPauseMs - (int) sinceRelease : 0;
+}
+
 // Holds the named mutex for one change, if it can be had within the wait, and releases it on every
-// way out. The mutex is polled, not queued, so a writer that comes straight back would win it every
-// time and starve the other processes past their wait; a process that released it moments ago
-// therefore lets others in first, and waiters poll often enough to see the gap.
+// way out. Waiters poll often enough to see another process's hand-over pause.
 class NamedMutexHold
 {
 public:
-    explicit NamedMutexHold (juce::InterProcessLock& m) : mutex (m)
-    {
-        const auto sinceRelease = juce::Time::getMillisecondCounter() - lastNamedMutexRelease().load();
-        if (sinceRelease < (juce::uint32) handOverPauseMs)
-            juce::Thread::sleep (handOverPauseMs - (int) sinceRelease);
-        held = enterWithin (namedMutexWaitMs);
-    }
+    explicit NamedMutexHold (juce::InterProcessLock& m) : mutex (m), held (enterWithin (namedMutexWaitMs)) {}
 
     ~NamedMutexHold()
     {
@@ -222,7 +223,7 @@ private:
     }
 
     juce::InterProcessLock& mutex;
-    bool held = false;
+    const bool held;
 };
 } // namespace
 
@@ -341,8 +342,25 @@ juce::Result FileBackedLibraryStore::saveToDisk()
 
 juce::Result FileBackedLibraryStore::mutate (const std::function<void()>& edit)
 {
-    const juce::ScopedLock ownLock (lock);
-    const juce::ScopedLock processWide (getProcessLock());
+    for (;;)
+    {
+        // The hand-over pause is waited out holding no lock, so that reads and the other stores
+        // of this process are not held up by it.
+        if (const auto pause = handOverMsLeft(); pause > 0)
+            juce::Thread::sleep (pause);
+
+        const juce::ScopedLock ownLock (lock);
+        const juce::ScopedLock processWide (getProcessLock());
+
+        // Another thread of this process may have released the named mutex while this one waited
+        // for the locks: the other processes' turn comes first then too.
+        if (handOverMsLeft() == 0)
+            return mutateLocked (edit);
+    }
+}
+
+juce::Result FileBackedLibraryStore::mutateLocked (const std::function<void()>& edit)
+{
     const NamedMutexHold namedMutex (processLock);
 
     auto result = juce::Result::ok();
@@ -414,9 +432,9 @@ std::optional<SampleMetadata> FileBackedLibraryStore::load (const juce::String& 
     return metadataFromNode (findSampleNode (path));
 }
 
-void FileBackedLibraryStore::save (const juce::String& path, const SampleMetadata& metadata)
+juce::Result FileBackedLibraryStore::save (const juce::String& path, const SampleMetadata& metadata)
 {
-    mutate ([&]
+    return mutate ([&]
     {
         auto node = ensureSampleNode (juce::File (path));
         writeRecord (node, metadata);
@@ -512,24 +530,58 @@ juce::Result FileBackedLibraryStore::importFolder (const juce::File& folder, con
     return juce::Result::ok();
 }
 
+// The folders are walked and the files looked at with no lock held: a walk of a large tree takes
+// seconds, and another process gives up on the named mutex after two. The findings are merged in
+// one change against the library as it is then, re-read from the file.
 juce::Result FileBackedLibraryStore::rescan (const juce::String& wildcard)
 {
-    return mutate ([&]
+    juce::StringArray rootPaths, samplePaths;
     {
-        juce::StringArray rootPaths;
+        // Folders other instances imported are walked too.
+        const juce::ScopedLock sl (lock);
+        readFile();
         for (const auto& child : tree)
+        {
             if (child.hasType (LibraryIds::rootDir))
                 rootPaths.add (pathOf (child));
+            else if (child.hasType (LibraryIds::sample))
+                samplePaths.add (pathOf (child));
+        }
+    }
 
+    std::unordered_map<juce::String, juce::Array<juce::File>> filesOfRoot;
+    std::unordered_map<juce::String, bool> fileExists;
+    for (const auto& rootPath : rootPaths)
+    {
+        if (! juce::File::isAbsolutePath (rootPath) || filesOfRoot.count (rootPath) > 0)
+            continue;
+        auto& files = filesOfRoot[rootPath];
+        files = findFilesMatching (juce::File (rootPath), wildcard);
+        for (const auto& file : files)
+            fileExists[file.getFullPathName()] = true;
+    }
+    for (const auto& path : samplePaths)
+        fileExists.emplace (path, namesExistingFile (path));
+
+    return mutate ([&]
+    {
         PathIndex index (tree);
         CategoryNames categories;
         auto numSamples = countSampleChildren (tree);
-        for (const auto& rootPath : rootPaths)
+
+        // A folder imported meanwhile came with its files; one cleared meanwhile is gone.
+        juce::StringArray rootsNow;
+        for (const auto& child : tree)
+            if (child.hasType (LibraryIds::rootDir))
+                rootsNow.add (pathOf (child));
+
+        for (const auto& rootPath : rootsNow)
         {
-            if (! juce::File::isAbsolutePath (rootPath))
+            const auto walked = filesOfRoot.find (rootPath);
+            if (walked == filesOfRoot.end())
                 continue;
 
-            for (const auto& file : findFilesMatching (juce::File (rootPath), wildcard))
+            for (const auto& file : walked->second)
             {
                 if (numSamples >= maxSamples)
                     break;
@@ -543,9 +595,16 @@ juce::Result FileBackedLibraryStore::rescan (const juce::String& wildcard)
             }
         }
 
+        // Only samples saved by someone else meanwhile are looked at on disk under the locks.
         for (auto child : tree)
-            if (child.hasType (LibraryIds::sample))
-                child.setProperty (LibraryIds::missing, ! namesExistingFile (pathOf (child)), nullptr);
+        {
+            if (! child.hasType (LibraryIds::sample))
+                continue;
+            const auto path = pathOf (child);
+            const auto known = fileExists.find (path);
+            const bool exists = known != fileExists.end() ? known->second : namesExistingFile (path);
+            child.setProperty (LibraryIds::missing, ! exists, nullptr);
+        }
     });
 }
 

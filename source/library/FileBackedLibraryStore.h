@@ -48,7 +48,7 @@ public:
 
     // MetadataStore
     std::optional<SampleMetadata> load (const juce::String& path) override;
-    void save (const juce::String& path, const SampleMetadata& metadata) override;
+    juce::Result save (const juce::String& path, const SampleMetadata& metadata) override;
     juce::ValueTree toValueTree() override;
     void restoreFromValueTree (const juce::ValueTree& state) override;
 
@@ -90,6 +90,7 @@ public:
 private:
     enum class ReadOutcome { noFile, loaded, unreadable };
 
+    juce::Result mutateLocked (const std::function<void()>& edit);
     ReadOutcome readFile();
     juce::Result moveUnreadableFileAside();
     juce::Result saveToDisk();

@@ -69,8 +69,9 @@ public:
     /** The stored record for exactly this path, if the entry was ever saved or favourited. */
     virtual std::optional<SampleMetadata> load (const juce::String& path) = 0;
 
-    /** Stores every field for the path, creating the entry when needed. */
-    virtual void save (const juce::String& path, const SampleMetadata& metadata) = 0;
+    /** Stores every field for the path, creating the entry when needed. Fails when the record did
+        not reach the store's file (it is then kept in memory only). */
+    virtual juce::Result save (const juce::String& path, const SampleMetadata& metadata) = 0;
 
     /** The state child written into the host state. */
     virtual juce::ValueTree toValueTree() = 0;

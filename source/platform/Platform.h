@@ -24,6 +24,34 @@ bool isExistingFile (const juce::File& file);
 /** True when the path names an existing folder. */
 bool isExistingDirectory (const juce::File& folder);
 
+/** Creates the folder (with its parents) unless it exists: "Could not create " + path on failure. */
+juce::Result ensureDirectory (const juce::File& folder);
+
 /** Gives the rest of the time slice to other threads (a zero-length sleep). */
 void yieldThread() noexcept;
+
+/** An exclusive claim on a file for as long as the object lives, which every other claim on the same
+    file sees, from this process or another: a file that nobody claims is not in use by any instance.
+    The claim does not stop anyone from reading, writing, renaming or deleting the file. */
+class FileClaim
+{
+public:
+    enum class Opening
+    {
+        existingOnly,   // claims a file that is there
+        createIfMissing // creates an empty file first when there is none
+    };
+
+    FileClaim (const juce::File& file, Opening opening);
+    ~FileClaim();
+
+    /** False when another claim holds the file, or it could not be opened. */
+    bool isHeld() const noexcept { return handle != invalidHandle; }
+
+private:
+    static constexpr juce::pointer_sized_int invalidHandle = -1;
+    juce::pointer_sized_int handle = invalidHandle;
+
+    JUCE_DECLARE_NON_COPYABLE (FileClaim)
+};
 } // namespace qv::platform

@@ -23,9 +23,10 @@ float outputGainOf (const std::atomic<float>* decibelsValue) noexcept
 void QuorvelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     {
-        // The message thread's timer finalises takes under stateLock; holding it here keeps the two
-        // from closing the same writer at once.
+        // The message thread starts and hands over takes under stateLock. A take in progress ends
+        // here and goes into the Vault with what it holds; the new rate gets a fresh recorder.
         const juce::ScopedLock lock (stateLock);
+        fileEndedTake (vaultRecorder.endTakeInProgress());
         vaultRecorder.prepare (sampleRate, vaultThread);
     }
 

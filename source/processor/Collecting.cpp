@@ -62,15 +62,18 @@ SampleMetadata QuorvelProcessor::buildMetadata()
     return record;
 }
 
-void QuorvelProcessor::saveMetadata()
+juce::Result QuorvelProcessor::saveMetadata()
 {
     const juce::ScopedLock sl (stateLock);
     if (sampleState != SampleState::loaded || samplePath.isEmpty())
-        return;
+        return juce::Result::ok();
 
     const auto record = buildMetadata();
-    libraryStore.save (samplePath, record);
+    if (const auto saved = libraryStore.save (samplePath, record); saved.failed())
+        return saved;
+
     rootInfo = { record.rootNote, RootNoteSource::savedMetadata, "saved metadata: " + getNoteName (record.rootNote) };
+    return juce::Result::ok();
 }
 
 juce::Result QuorvelProcessor::collectSample (juce::String* collectedPath)
@@ -103,8 +106,7 @@ juce::Result QuorvelProcessor::collectSample (juce::String* collectedPath)
         }
     }
 
-    libraryStore.save (target.getFullPathName(), record);
-    const auto saved = libraryStore.getLastWriteResult();
+    const auto saved = libraryStore.save (target.getFullPathName(), record);
     libraryStore.importFolder (collectRoot, formatManager.getWildcardForAllFormats());
 
     const auto loaded = loadSampleFile (target);

@@ -1,6 +1,7 @@
 #include "processor/Printing.h"
 
 #include "engine/OfflineRender.h"
+#include "platform/Platform.h"
 #include "processor/QuorvelProcessor.h"
 #include "processor/VaultFiles.h"
 
@@ -109,7 +110,7 @@ juce::Result QuorvelProcessor::renderTokenToFile (int note, const juce::File& ta
 juce::Result QuorvelProcessor::printToken (juce::String* printedPath)
 {
     const auto folder = getVaultDirectory();
-    if (const auto created = ensureDirectory (folder); created.failed())
+    if (const auto created = platform::ensureDirectory (folder); created.failed())
         return created;
 
     const int root = engine.rootNote.load();
@@ -127,7 +128,7 @@ juce::Result QuorvelProcessor::printToken (juce::String* printedPath)
 juce::Result QuorvelProcessor::printKit (juce::String* kitFolderPath)
 {
     const auto vault = getVaultDirectory();
-    if (const auto created = ensureDirectory (vault); created.failed())
+    if (const auto created = platform::ensureDirectory (vault); created.failed())
         return created;
 
     const int root = engine.rootNote.load();
@@ -135,7 +136,7 @@ juce::Result QuorvelProcessor::printKit (juce::String* kitFolderPath)
     const int scale = vaultSettings.kitScale;
     const auto kit = vault.getChildFile (base + " KIT " + kitScaleWord (scale) + " " + getNoteName (root)).getNonexistentSibling (true);
 
-    if (const auto created = ensureDirectory (kit); created.failed())
+    if (const auto created = platform::ensureDirectory (kit); created.failed())
         return created;
 
     const auto& offsets = kitScaleOffsets (scale);

@@ -3,6 +3,7 @@
 #include "library/FactoryContent.h"
 #include "processor/ContentFolders.h"
 #include "processor/Parameters.h"
+#include "processor/Printing.h"
 #include "platform/Platform.h"
 
 #include <cmath>
@@ -18,6 +19,7 @@ QuorvelProcessor::QuorvelProcessor()
     cacheParameterPointers();
     apvts.addParameterListener (ParamIds::reverseOn, this);
     installContent();
+    recoverCrashedTakes();
     runStartupHooks();
     vaultThread.startThread();
     startTimer (30);
@@ -28,15 +30,20 @@ QuorvelProcessor::~QuorvelProcessor()
     stopTimer();
     apvts.removeParameterListener (ParamIds::reverseOn, this);
     cancelPendingUpdate();
+
+    {
+        // A callback still running holds stateLock, so this waits for it, however long it takes.
+        const juce::ScopedLock lock (stateLock);
+        closing = true;
+
+        // An armed take has no audio yet and is thrown away; a recording one ends where it is and,
+        // like a finished one the timer has not moved yet, goes into the Vault.
+        fileEndedTake (vaultRecorder.endTakeInProgress());
+    }
     waitForMessageThreadCallbacks();
 
-    // An armed take has no audio yet and is thrown away with its file; a recording one keeps its
-    // temporary file (the recorder closes the writer when it is destroyed).
-    const int vaultState = vaultRecorder.state.load();
-    if (vaultState == VaultRecorder::armed || vaultState == VaultRecorder::recording)
-        vaultRecorder.requestAbort();
-    vaultRecorder.discardAbortedTake();
-
+    // Filing a long take takes a while; the members it uses must outlive it.
+    takeFinaliser.waitUntilDone();
     vaultThread.stopThread (2000);
 }
 
@@ -84,6 +91,17 @@ void QuorvelProcessor::installContent()
     installFactoryContent (getContentDirectory(), defaultParameters);
 }
 
+void QuorvelProcessor::recoverCrashedTakes()
+{
+    // Nobody knows any more which sample such a take was recorded with.
+    const auto kept = recoverLeftoverTakes (getVaultDirectory(), cleanTokenBaseName ({}));
+    if (kept.isEmpty())
+        return;
+
+    listTakes (takes);
+    pendingMessage = kept[kept.size() - 1];
+}
+
 void QuorvelProcessor::runStartupHooks()
 {
     // Every failure here is silent: the processor simply starts without a sample or a loop.
@@ -105,8 +123,11 @@ void QuorvelProcessor::waitForMessageThreadCallbacks()
 {
     // Until a host attaches an editor, JUCE's message thread on Linux is a thread of its own while
     // the host destroys us from another: stopTimer() and cancelPendingUpdate() do not wait for a
-    // callback already running. Callbacks run one after another on that thread, so once a message
-    // posted now has been delivered, none of ours can still be running.
+    // callback already running, nor for one JUCE has picked and is about to enter. A running one
+    // was waited for under stateLock, and any later one returns at once (closing); callbacks run
+    // one after another on that thread, so once a message posted now has been delivered, none of
+    // ours is about to be entered either. The time limit only keeps a message thread that no longer
+    // dispatches from hanging the host: nothing of ours can be running by then.
     // A caller holding the message manager's lock (JUCE's VST3 wrapper releases us under it) has
     // already parked the message thread, so nothing of ours can be running there either.
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
@@ -225,15 +246,17 @@ void QuorvelProcessor::parameterChanged (const juce::String& parameterID, float)
 void QuorvelProcessor::handleAsyncUpdate()
 {
     const juce::ScopedLock lock (stateLock);
-    if (sampleState == SampleState::loaded)
+    if (! closing && sampleState == SampleState::loaded)
         rebuildPlaybackSample();
 }
 
 void QuorvelProcessor::timerCallback()
 {
     // The whole tick runs under stateLock so that a destructor on another thread can never
-    // overtake it half-way.
+    // overtake it half-way. It only hands work on: filing a take runs on the Vault IO thread.
     const juce::ScopedLock lock (stateLock);
+    if (closing)
+        return;
 
     if (reversePending.exchange (false))
         handleAsyncUpdate();

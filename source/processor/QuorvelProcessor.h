@@ -8,6 +8,7 @@
 #include "library/FileBackedLibraryStore.h"
 #include "processor/PlaybackSample.h"
 #include "processor/Presets.h"
+#include "processor/TakeFinaliser.h"
 #include "processor/VaultFiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -147,12 +148,13 @@ public:
     juce::File currentPresetFile;
 
     // Vault and printing
-    /** Message thread: opens a Vault take; error text, "" on success. */
+    /** Message thread: opens a Vault take; error text, "" on success. Takes stateLock. */
     juce::String startVaultTake();
     /** Message thread: asks a rolling take to fade out and end. */
     void requestVaultStop();
-    /** Message thread (the 30 ms timer): moves a finished take into the Vault as a numbered
-        48 kHz take, or throws an aborted one away. */
+    /** Message thread (the 30 ms timer): throws an aborted take away, hands a finished one to the
+        Vault IO thread, which moves it into the Vault as a numbered 48 kHz take, and announces the
+        takes filed since the last call. Takes stateLock. */
     void finaliseTake();
     /** Message thread: the path of the take last moved into the Vault ("" when none); emptied. */
     juce::String takePendingMessage();
@@ -170,8 +172,10 @@ public:
     /** The library's record for the current sample with the edit state written over it (the
         engine's root note, the active loop, trims, fades, curves). Message thread; caller holds stateLock. */
     SampleMetadata buildMetadata();
-    /** Stores the current edit state in the library; does nothing without a loaded sample. Message thread. */
-    void saveMetadata();
+    /** Stores the current edit state in the library and marks the root note saved; does nothing
+        (and succeeds) without a loaded sample. Fails, leaving the root note's source as it was, when
+        the library file could not be written. Message thread. */
+    juce::Result saveMetadata();
     /** Copies the loaded sample into the collect folder's "Collected", saves its metadata there,
         imports the collect folder and reloads from the copy. collectedPath (when not null) receives
         the copy's path once the copy is in place. stateLock is not held while copying, importing or
@@ -229,6 +233,7 @@ public:
     int fadeOutCurve = 0;
     juce::TimeSliceThread vaultThread { "Quorvel Vault IO" };
     VaultRecorder vaultRecorder;
+    TakeFinaliser takeFinaliser { vaultThread };
     std::vector<TakeInfo> takes;
     VaultSettings vaultSettings;
     juce::String pendingMessage;
@@ -252,8 +257,17 @@ private:
 
     void cacheParameterPointers();
     void installContent();
+    void recoverCrashedTakes();
     void runStartupHooks();
     void waitForMessageThreadCallbacks();
+    /** Under stateLock: queues an ended take (if there is one) to be filed into the Vault. */
+    void fileEndedTake (VaultRecorder::EndedTake take);
+    /** Under stateLock: refreshes the take list and the message with the takes filed meanwhile. */
+    void publishFiledTakes();
+
+    /** Set under stateLock once the destructor runs: a callback that JUCE had already picked when the
+        timer stopped returns at once. */
+    bool closing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelProcessor)
 };

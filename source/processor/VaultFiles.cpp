@@ -1,5 +1,6 @@
 #include "processor/VaultFiles.h"
 
+#include "engine/VaultRecorder.h"
 #include "platform/Platform.h"
 
 #include <cmath>
@@ -52,6 +53,43 @@ bool writeAsIntegers (juce::AudioFormatWriter& writer, const juce::AudioBuffer<f
 
     return writer.write (channelData, numSamples);
 }
+
+/** Reads a source with its last frames faded out, as a requested stop fades a take while recording. */
+class FadedTailSource : public juce::PositionableAudioSource
+{
+public:
+    FadedTailSource (juce::PositionableAudioSource& s, juce::int64 sourceLength, int frames)
+        : source (s), length (sourceLength), fadeFrames (frames)
+    {
+    }
+
+    void prepareToPlay (int samplesPerBlock, double rate) override { source.prepareToPlay (samplesPerBlock, rate); }
+    void releaseResources() override { source.releaseResources(); }
+
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
+    {
+        const auto start = source.getNextReadPosition();
+        source.getNextAudioBlock (info);
+
+        for (int i = 0; i < info.numSamples; ++i)
+        {
+            const auto gain = VaultRecorder::fadeOutGain (start + i, length, fadeFrames);
+            if (gain < 1.0f)
+                for (int c = 0; c < info.buffer->getNumChannels(); ++c)
+                    info.buffer->getWritePointer (c, info.startSample)[i] *= gain;
+        }
+    }
+
+    void setNextReadPosition (juce::int64 position) override { source.setNextReadPosition (position); }
+    juce::int64 getNextReadPosition() const override { return source.getNextReadPosition(); }
+    juce::int64 getTotalLength() const override { return source.getTotalLength(); }
+    bool isLooping() const override { return false; }
+
+private:
+    juce::PositionableAudioSource& source;
+    juce::int64 length;
+    int fadeFrames;
+};
 } // namespace
 
 juce::File getVaultDirectory()
@@ -60,21 +98,14 @@ juce::File getVaultDirectory()
         "QUORVEL_VAULT_DIR", platform::getMusicDirectory().getChildFile ("Velmira").getChildFile ("Quorvel Vault"));
 }
 
-juce::Result ensureDirectory (const juce::File& folder)
-{
-    if (platform::isExistingDirectory (folder))
-        return juce::Result::ok();
-
-    if (folder.getFullPathName().isNotEmpty() && folder.createDirectory().wasOk() && folder.isDirectory())
-        return juce::Result::ok();
-
-    return juce::Result::fail ("Could not create " + folder.getFullPathName());
-}
-
 void listTakes (std::vector<TakeInfo>& list)
 {
+    listTakes (getVaultDirectory(), list);
+}
+
+void listTakes (const juce::File& folder, std::vector<TakeInfo>& list)
+{
     list.clear();
-    const auto folder = getVaultDirectory();
     if (! platform::isExistingDirectory (folder))
         return;
 
@@ -121,7 +152,57 @@ juce::String makeTakeFileName (const juce::String& baseName, int number)
     return baseName + " TAKE " + juce::String (number).paddedLeft ('0', 3) + ".wav";
 }
 
-juce::String transcodeTake (const juce::File& destination, const juce::File& take, const VaultSettings& settings)
+juce::String makeUnconvertedTakeFileName (const juce::String& baseName, int number)
+{
+    return makeTakeFileName (baseName, number).upToLastOccurrenceOf (".wav", false, false) + " UNCONVERTED.wav";
+}
+
+juce::CriticalSection& getTakeNamingLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+juce::File keepUnconvertedTake (const juce::File& recording, const juce::File& vaultFolder,
+                                const juce::String& baseName, int number)
+{
+    // moveFileTo replaces what is in its way: the free name is chosen and taken under the lock.
+    const juce::ScopedLock naming (getTakeNamingLock());
+    const auto kept = vaultFolder.getChildFile (makeUnconvertedTakeFileName (baseName, number)).getNonexistentSibling (true);
+    return recording.moveFileTo (kept) ? kept : recording;
+}
+
+juce::StringArray recoverLeftoverTakes (const juce::File& vaultFolder, const juce::String& baseName)
+{
+    juce::StringArray kept;
+    if (! platform::isExistingDirectory (vaultFolder))
+        return kept;
+
+    juce::Array<juce::File> leftovers;
+    for (const auto& entry : juce::RangedDirectoryIterator (vaultFolder, false, "*", juce::File::findFiles))
+        if (VaultRecorder::isTemporaryTakeName (entry.getFile().getFileName()))
+            leftovers.add (entry.getFile());
+    leftovers.sort();
+
+    for (const auto& leftover : leftovers)
+    {
+        // A take that another instance is still recording or filing is claimed by it.
+        const platform::FileClaim claim (leftover, platform::FileClaim::Opening::existingOnly);
+        if (! claim.isHeld())
+            continue;
+
+        const juce::ScopedLock naming (getTakeNamingLock());
+        std::vector<TakeInfo> list;
+        listTakes (vaultFolder, list);
+        const auto file = keepUnconvertedTake (leftover, vaultFolder, baseName, nextTakeNumber (list));
+        if (file != leftover)
+            kept.add (file.getFullPathName());
+    }
+    return kept;
+}
+
+juce::String transcodeTake (const juce::File& destination, const juce::File& take, const VaultSettings& settings,
+                            int fadeOutFrames)
 {
     auto input = take.createInputStream();
     if (input == nullptr)
@@ -132,8 +213,9 @@ juce::String transcodeTake (const juce::File& destination, const juce::File& tak
     if (reader == nullptr || ! (reader->sampleRate > 0.0))
         return "Take file could not be read";
 
-    juce::AudioFormatReaderSource source (reader.get(), false);
+    juce::AudioFormatReaderSource recorded (reader.get(), false);
     const auto length = (int) juce::jmin<juce::int64> (reader->lengthInSamples, 1073741824);
+    FadedTailSource source (recorded, length, juce::jmax (fadeOutFrames, 1));
     return writeVaultWav (destination, source, length, (int) reader->numChannels, reader->sampleRate, settings);
 }
 

@@ -1,13 +1,14 @@
 #include "processor/QuorvelProcessor.h"
 
-#include "platform/Platform.h"
 #include "processor/VaultFiles.h"
 
 namespace qv
 {
 juce::String QuorvelProcessor::startVaultTake()
 {
-    return vaultRecorder.startTake();
+    // prepareToPlay hands the recorder's take over under the same lock, from the host's thread.
+    const juce::ScopedLock lock (stateLock);
+    return vaultRecorder.startTake (getVaultDirectory());
 }
 
 void QuorvelProcessor::requestVaultStop()
@@ -17,6 +18,7 @@ void QuorvelProcessor::requestVaultStop()
 
 juce::String QuorvelProcessor::takePendingMessage()
 {
+    const juce::ScopedLock lock (stateLock);
     auto message = pendingMessage;
     pendingMessage.clear();
     return message;
@@ -24,43 +26,28 @@ juce::String QuorvelProcessor::takePendingMessage()
 
 void QuorvelProcessor::finaliseTake()
 {
-    if (vaultRecorder.state.load() == VaultRecorder::aborted)
-    {
-        vaultRecorder.discardAbortedTake();
-        return;
-    }
+    const juce::ScopedLock lock (stateLock);
+    vaultRecorder.discardAbortedTake();
+    fileEndedTake (vaultRecorder.releaseFinishedTake());
+    publishFiledTakes();
+}
 
-    int frames = 0;
-    const auto take = vaultRecorder.finishTake (frames);
-    if (take == juce::File())
+void QuorvelProcessor::fileEndedTake (VaultRecorder::EndedTake take)
+{
+    if (! take.exists())
         return;
 
-    const auto folder = getVaultDirectory();
-    if (! platform::isExistingFile (take) || frames < 1 || ensureDirectory (folder).failed())
-    {
-        take.deleteFile();
+    // What the take is named and written as is fixed when it ends, not when the IO thread gets to it.
+    takeFinaliser.add ({ std::move (take), getVaultDirectory(), makeTokenBaseName(), vaultSettings });
+}
+
+void QuorvelProcessor::publishFiledTakes()
+{
+    const auto filed = takeFinaliser.takeFiledPaths();
+    if (filed.isEmpty())
         return;
-    }
 
     listTakes (takes);
-    const int number = nextTakeNumber (takes);
-    const auto base = makeTokenBaseName();
-    const auto destination = folder.getChildFile (makeTakeFileName (base, number)).getNonexistentSibling (true);
-
-    if (transcodeTake (destination, take, vaultSettings).isEmpty())
-    {
-        take.deleteFile();
-        listTakes (takes);
-        pendingMessage = destination.getFullPathName();
-        return;
-    }
-
-    // The temporary file is the only copy of the recording: keep it where the user sees it, under a
-    // name that says it is not in the Vault's format, and announce that file instead.
-    const auto kept = folder.getChildFile (makeTakeFileName (base, number).upToLastOccurrenceOf (".wav", false, false)
-                                           + " UNCONVERTED.wav")
-                          .getNonexistentSibling (true);
-    pendingMessage = take.moveFileTo (kept) ? kept.getFullPathName() : take.getFullPathName();
-    listTakes (takes);
+    pendingMessage = filed[filed.size() - 1];
 }
 } // namespace qv

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -63,6 +64,60 @@ void expectCompleteContent (const juce::File& content)
     EXPECT_EQ (marker.toString(), markerText);
     EXPECT_EQ (marker.getSize(), std::strlen (markerText));
 }
+
+/** True when the folder holds the whole set at full length and the marker: what an installer that
+    returns must leave, whether it generated the set or waited for another one to finish it. */
+bool holdsCompleteSet (const juce::File& content)
+{
+    if (! content.getChildFile (markerName).existsAsFile())
+        return false;
+    for (const auto& sample : expectedSamples)
+        if (content.getChildFile ("Factory Samples").getChildFile (sample.fileName).getSize() != 104 + 3 * (juce::int64) sample.frames)
+            return false;
+    for (const auto& preset : expectedPresets)
+        if (content.getChildFile ("Factory Presets").getChildFile (juce::String (preset.name) + ".quorvel").getSize() <= 0)
+            return false;
+    return true;
+}
+
+/** Counts how often the marker is put in place in a content folder (created or moved there), that
+    is how many installers generated the set, from this process and any other. */
+class MarkerPlacements
+{
+public:
+    explicit MarkerPlacements (const juce::File& content) : fd (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE (fd, 0);
+        EXPECT_GE (::inotify_add_watch (fd, content.getFullPathName().toRawUTF8(), IN_CREATE | IN_MOVED_TO), 0);
+    }
+
+    ~MarkerPlacements() { ::close (fd); }
+
+    MarkerPlacements (const MarkerPlacements&) = delete;
+    MarkerPlacements& operator= (const MarkerPlacements&) = delete;
+
+    int count()
+    {
+        alignas (inotify_event) char events[65536];
+        for (;;)
+        {
+            const auto length = ::read (fd, events, sizeof (events));
+            if (length <= 0)
+                return placed;
+            for (const char* p = events; p < events + length;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (p);
+                if (event->len > 0 && std::strcmp (event->name, markerName) == 0)
+                    ++placed;
+                p += sizeof (inotify_event) + event->len;
+            }
+        }
+    }
+
+private:
+    int fd;
+    int placed = 0;
+};
 
 TEST (FactoryContent, firstRunOnAMissingFolderLaysOutEverythingAndTheMarker)
 {
@@ -226,12 +281,14 @@ TEST (FactoryContent, noMarkerWhileAPresetCouldNotBeWrittenAndTheNextStartComple
     expectCompleteContent (content.get());
 }
 
-TEST (FactoryContent, eightProcessesInstallingAtOnceLeaveOneCompleteSet)
+TEST (FactoryContent, ofEightProcessesInstallingAtOnceOneGeneratesAndTheOthersFindTheSetComplete)
 {
     const qv::test::TempFolder root;
     const auto content = root.file ("content");
+    ASSERT_TRUE (content.createDirectory().wasOk());
     const auto defaults = defaultParameters();
     referenceSamples();
+    MarkerPlacements placements (content);
 
     int startGate[2];
     ASSERT_EQ (::pipe (startGate), 0);
@@ -243,14 +300,15 @@ TEST (FactoryContent, eightProcessesInstallingAtOnceLeaveOneCompleteSet)
         ASSERT_GE (pid, 0);
         if (pid == 0)
         {
-            // Child: wait until the parent opens the gate, install, and leave without running
-            // the parent's exit handlers.
+            // Child: wait until the parent opens the gate, install, report whether the set was
+            // complete when the installer returned, and leave without running the parent's exit
+            // handlers.
             ::close (startGate[1]);
             char unused;
             const auto ignored = ::read (startGate[0], &unused, 1);
             juce::ignoreUnused (ignored);
             qv::installFactoryContent (content, defaults);
-            ::_exit (0);
+            ::_exit (holdsCompleteSet (content) ? 0 : 3);
         }
         children.push_back (pid);
     }
@@ -269,35 +327,43 @@ TEST (FactoryContent, eightProcessesInstallingAtOnceLeaveOneCompleteSet)
     for (const auto status : statuses)
     {
         EXPECT_TRUE (WIFEXITED (status));
-        EXPECT_EQ (WEXITSTATUS (status), 0);
+        EXPECT_EQ (WEXITSTATUS (status), 0) << "an installer returned before the set was complete";
     }
+    EXPECT_EQ (placements.count(), 1) << "installers that generated the set";
     EXPECT_EQ (entryNames (content), (juce::StringArray { "Factory Presets", "Factory Samples", "User Presets", markerName }));
     expectCompleteContent (content);
 }
 
-TEST (FactoryContent, eightThreadsOfOneProcessInstallingAtOnceLeaveOneCompleteSet)
+TEST (FactoryContent, ofEightThreadsOfOneProcessInstallingAtOnceOneGeneratesAndTheOthersFindTheSetComplete)
 {
     const qv::test::TempFolder root;
     const auto content = root.file ("content");
+    ASSERT_TRUE (content.createDirectory().wasOk());
     const auto defaults = defaultParameters();
     referenceSamples();
+    MarkerPlacements placements (content);
 
     std::vector<juce::ValueTree> copies;
     for (int k = 0; k < 8; ++k)
         copies.push_back (defaults.createCopy());
 
     std::atomic<bool> go { false };
+    std::vector<char> completeOnReturn (copies.size(), 0);
     std::vector<std::thread> threads;
-    for (auto& copy : copies)
-        threads.emplace_back ([&go, &content, &copy] {
+    for (size_t k = 0; k < copies.size(); ++k)
+        threads.emplace_back ([&go, &content, &copies, &completeOnReturn, k] {
             while (! go.load())
                 std::this_thread::yield();
-            qv::installFactoryContent (content, copy);
+            qv::installFactoryContent (content, copies[k]);
+            completeOnReturn[k] = holdsCompleteSet (content) ? 1 : 0;
         });
     go = true;
     for (auto& thread : threads)
         thread.join();
 
+    for (const auto complete : completeOnReturn)
+        EXPECT_TRUE (complete) << "an installer returned before the set was complete";
+    EXPECT_EQ (placements.count(), 1) << "installers that generated the set";
     expectCompleteContent (content);
 }
 } // namespace

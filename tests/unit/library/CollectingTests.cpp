@@ -65,7 +65,7 @@ TEST_F (CollectingFixture, SaveMetadataStoresTheEditStateAndMarksTheRootSaved)
     processor.setFadeIn (20.0f, 1);
     processor.setTrimRange (100.0, 20000.0);
     processor.setRootNoteOverride (50);
-    processor.saveMetadata();
+    EXPECT_TRUE (processor.saveMetadata().wasOk());
 
     const auto record = processor.libraryStore.load (source.getFullPathName());
     ASSERT_TRUE (record.has_value());
@@ -98,8 +98,25 @@ TEST_F (CollectingFixture, SaveMetadataStoresTheActiveLoopAsPoints)
 TEST_F (CollectingFixture, SaveMetadataWithoutSampleDoesNothing)
 {
     const auto samplesBefore = processor.libraryStore.getNumSamples();
-    processor.saveMetadata();
+    EXPECT_TRUE (processor.saveMetadata().wasOk());
     EXPECT_EQ (processor.libraryStore.getNumSamples(), samplesBefore);
+}
+
+TEST (SaveMetadata, ALibraryFileThatCannotBeWrittenIsReportedAndTheRootStaysUnsaved)
+{
+    TempFolder folder;
+    ASSERT_TRUE (folder.file ("blocker").replaceWithText ("a file where the library's folder should be"));
+    const auto libraryFile = folder.file ("blocker/library.xml");
+    const ScopedEnvironment library ("QUORVEL_LIBRARY_FILE", libraryFile.getFullPathName());
+    QuorvelProcessor processor;
+    ASSERT_TRUE (processor.loadSampleFile (writeTone (folder.file ("src/tone.wav"))).wasOk());
+    processor.setRootNoteOverride (50);
+
+    const auto saved = processor.saveMetadata();
+
+    EXPECT_TRUE (saved.failed());
+    EXPECT_EQ (saved.getErrorMessage(), "Could not write " + libraryFile.getFullPathName());
+    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::manualOverride);
 }
 
 TEST_F (CollectingFixture, CollectCopiesSavesImportsAndReloads)

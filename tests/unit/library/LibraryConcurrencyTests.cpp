@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace qv::test
@@ -13,10 +14,10 @@ namespace
 constexpr int savesPerWriter = 200;
 
 // Every record of a writer, checked by its root note (36 + i % 48, as the writers store it).
-void expectAllRecords (const juce::File& libraryFile, const juce::File& sampleFolder)
+void expectAllRecords (const juce::File& libraryFile, const juce::File& sampleFolder, int count = savesPerWriter)
 {
     FileBackedLibraryStore reader (libraryFile);
-    for (int i = 0; i < savesPerWriter; ++i)
+    for (int i = 0; i < count; ++i)
     {
         const auto path = sampleFolder.getChildFile ("s" + juce::String (i) + ".wav").getFullPathName();
         const auto record = reader.load (path);
@@ -25,9 +26,30 @@ void expectAllRecords (const juce::File& libraryFile, const juce::File& sampleFo
     }
 }
 
-void saveRecords (FileBackedLibraryStore& store, const juce::File& sampleFolder, std::atomic<int>& failures)
+/** Starts the helper process saving count records for the samples of one folder. */
+bool startWriter (juce::ChildProcess& process, const juce::File& libraryFile, const juce::File& sampleFolder, int count)
 {
-    for (int i = 0; i < savesPerWriter; ++i)
+    return process.start (juce::StringArray { juce::String (QV_LIBRARY_WRITER), libraryFile.getFullPathName(),
+                                              sampleFolder.getFullPathName(), juce::String (count) },
+                          0);
+}
+
+/** A tree of folders full of files that are no audio: a rescan walks all of them and adds none. */
+void makeLargeTree (const juce::File& root, int folders, int filesPerFolder)
+{
+    for (int f = 0; f < folders; ++f)
+    {
+        const auto folder = root.getChildFile ("folder " + juce::String (f)).getChildFile ("inner");
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        for (int i = 0; i < filesPerFolder; ++i)
+            ASSERT_TRUE (folder.getChildFile ("note " + juce::String (i) + ".txt").create().wasOk());
+    }
+}
+
+void saveRecords (FileBackedLibraryStore& store, const juce::File& sampleFolder, std::atomic<int>& failures,
+                  int count = savesPerWriter)
+{
+    for (int i = 0; i < count; ++i)
     {
         SampleMetadata record;
         record.rootNote = 36 + i % 48;
@@ -88,6 +110,116 @@ TEST (LibraryConcurrency, TwoProcessesLoseNothing)
     expectAllRecords (libraryFile, folder.file ("a"));
     expectAllRecords (libraryFile, folder.file ("b"));
     EXPECT_EQ (countTemporaryFiles (libraryFile), 0);
+}
+
+// The named lock is polled, not queued: a process whose changes took it again at once would leave
+// the others only the moments in between. A process that looks for it less often than a store does
+// must still have it within the wait after which a store gives up and writes without it, whether
+// one store or several of the other process save back to back. Only rounds in which this process
+// really looked every few milliseconds count: on a busy machine its sleeps may overrun.
+class NamedLockHandOver : public ::testing::TestWithParam<int>
+{
+};
+
+/** Looks for the library's named lock every lookEveryMs until it has it (and lets it go at once) or
+    a store's wait has passed. Nothing when a look came later than a hand-over could wait for it. */
+std::optional<bool> lookForTheNamedLock (int lookEveryMs)
+{
+    constexpr double storeWaitMs = 2000.0, latestLookMs = 8.0;
+    juce::InterProcessLock named ("QuorvelLibraryStore");
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto lastLook = start;
+    bool lookedInTime = true;
+    for (;;)
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        lookedInTime = lookedInTime && now - lastLook <= latestLookMs;
+        lastLook = now;
+        if (named.enter (0))
+        {
+            named.exit();
+            return true;
+        }
+        if (now - start >= storeWaitMs)
+            return lookedInTime ? std::optional<bool> (false) : std::nullopt;
+        juce::Thread::sleep (lookEveryMs);
+    }
+}
+
+TEST_P (NamedLockHandOver, AnotherProcessHasTheLockBetweenBackToBackSaves)
+{
+    TempFolder folder;
+    const auto libraryFile = folder.file ("library.xml");
+    const int stores = GetParam();
+    const int savesPerStore = 300 / stores;
+
+    juce::ChildProcess saving;
+    ASSERT_TRUE (saving.start (juce::StringArray { juce::String (QV_LIBRARY_WRITER), libraryFile.getFullPathName(),
+                                                   folder.file ("theirs").getFullPathName(), juce::String (savesPerStore),
+                                                   juce::String (stores) },
+                               0));
+    for (int waited = 0; ! libraryFile.existsAsFile() && waited < 30000; waited += 5)
+        juce::Thread::sleep (5);
+
+    int rounds = 0, missed = 0;
+    while (saving.isRunning())
+    {
+        if (const auto had = lookForTheNamedLock (5))
+        {
+            ++rounds;
+            missed += *had ? 0 : 1;
+        }
+        juce::Thread::sleep (20);
+    }
+    const auto finished = saving.waitForProcessToFinish (300000);
+
+    ASSERT_TRUE (finished);
+    EXPECT_EQ (saving.getExitCode(), 0u);
+    EXPECT_GE (rounds, 10);
+    EXPECT_EQ (missed, 0) << "rounds of " << rounds << " in which this process could not have the lock";
+    if (stores == 1)
+        expectAllRecords (libraryFile, folder.file ("theirs"), savesPerStore);
+    else
+        for (int k = 0; k < stores; ++k)
+            expectAllRecords (libraryFile, folder.file ("theirs").getChildFile (juce::String (k)), savesPerStore);
+}
+
+INSTANTIATE_TEST_SUITE_P (Writers, NamedLockHandOver, ::testing::Values (1, 2),
+                          [] (const auto& testInfo) { return testInfo.param == 1 ? "oneStore" : "twoStores"; });
+
+TEST (LibraryConcurrency, RescanningALargeTreeLosesNoneOfAnotherProcessesSaves)
+{
+    // The rescanning process walks for seconds, longer than the other process waits for the named
+    // lock, as a large tree on a slow disk takes: here 10,000 files matched against a long pattern
+    // list. The walk must not hold the lock.
+    TempFolder folder;
+    const auto libraryFile = folder.file ("library.xml");
+    makeLargeTree (folder.file ("big"), 100, 100);
+    FileBackedLibraryStore rescanning (libraryFile);
+    rescanning.importFolder (folder.file ("big"), wavWildcard);
+    juce::StringArray patterns { wavWildcard };
+    for (int i = 0; i < 800; ++i)
+        patterns.add ("*.x" + juce::String (i));
+    const auto slowWildcard = patterns.joinIntoString (";");
+
+    juce::ChildProcess writer;
+    ASSERT_TRUE (startWriter (writer, libraryFile, folder.file ("theirs"), savesPerWriter));
+    int rescans = 0;
+    while (writer.isRunning())
+    {
+        EXPECT_TRUE (rescanning.rescan (slowWildcard).wasOk());
+        ++rescans;
+    }
+    const auto finished = writer.waitForProcessToFinish (300000);
+
+    ASSERT_TRUE (finished);
+    EXPECT_EQ (writer.getExitCode(), 0u);
+    const auto xml = readLibraryXml (libraryFile);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 1 + savesPerWriter);
+    expectAllRecords (libraryFile, folder.file ("theirs"));
+    EXPECT_EQ (countTemporaryFiles (libraryFile), 0);
+    EXPECT_GT (rescans, 0);
 }
 
 TEST (LibraryConcurrency, ChangeInAnotherProcessIsSeenAtTheNextChange)

@@ -94,14 +94,14 @@ TEST (VaultFolder, EnsureDirectoryCreatesParentsAndReportsFailure)
 {
     const TempFolder temp;
     const auto nested = temp.file ("a/b/Vault");
-    EXPECT_TRUE (ensureDirectory (nested).wasOk());
+    EXPECT_TRUE (platform::ensureDirectory (nested).wasOk());
     EXPECT_TRUE (nested.isDirectory());
-    EXPECT_TRUE (ensureDirectory (nested).wasOk());
+    EXPECT_TRUE (platform::ensureDirectory (nested).wasOk());
 
     const auto blocker = temp.file ("file");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
     const auto impossible = blocker.getChildFile ("Vault");
-    const auto result = ensureDirectory (impossible);
+    const auto result = platform::ensureDirectory (impossible);
     EXPECT_EQ (result.getErrorMessage(), "Could not create " + impossible.getFullPathName());
 }
 

@@ -70,14 +70,15 @@ struct RecorderFixture
             recorder.pushBlock (l.data(), r.data(), blockSize);
     }
 
-    /** Closes the finished take and reads its temporary file back. */
+    /** Takes the finished take, closes its writer and reads its temporary file back. */
     test::WavContents closeAndRead()
     {
-        int frames = 0;
-        const auto file = recorder.finishTake (frames);
-        auto contents = readWav (file);
-        EXPECT_EQ (frames, recorder.writtenSamples.load());
-        return contents;
+        auto ended = recorder.releaseFinishedTake();
+        EXPECT_TRUE (ended.exists());
+        EXPECT_EQ (ended.frames, recorder.writtenSamples.load());
+        EXPECT_EQ (ended.fadeOutFrames, 0);
+        ended.writer.reset();
+        return readWav (ended.file);
     }
 
     ScopedVaultFolder vault;
@@ -121,7 +122,7 @@ TEST (VaultRecorder, TenBlocksThenStopGiveAnExactTakeAt48k)
 {
     RecorderFixture f (48000.0);
     ASSERT_EQ (f.recorder.getRampLength(), 240);
-    ASSERT_EQ (f.recorder.startTake(), "");
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
     EXPECT_EQ (f.recorder.state.load(), VaultRecorder::armed);
 
     f.pushConstant (10, 512, 0.5f, -0.5f);
@@ -147,7 +148,7 @@ TEST (VaultRecorder, TenBlocksThenStopGiveAnExactTakeAt48k)
 TEST (VaultRecorder, StopWhileArmedWritesExactlyOneRamp)
 {
     RecorderFixture f (48000.0);
-    ASSERT_EQ (f.recorder.startTake(), "");
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
     f.recorder.requestStop();
     f.pushConstant (1, 512, 0.5f, 0.5f);
 
@@ -160,7 +161,7 @@ TEST (VaultRecorder, StopAt44kEndsFiveMillisecondsAfterTheRequest)
 {
     RecorderFixture f (44100.0);
     ASSERT_EQ (f.recorder.getRampLength(), 220);
-    ASSERT_EQ (f.recorder.startTake(), "");
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
     f.pushConstant (3, 100, 0.25f, 0.25f);
     f.recorder.requestStop();
     f.pushConstant (3, 100, 0.25f, 0.25f);
@@ -172,7 +173,7 @@ TEST (VaultRecorder, BlocksLongerThanTheScratchBufferLeaveNoGap)
 {
     // A 10,000-sample block reaches the faded path at the start and again at the stop.
     RecorderFixture f (48000.0);
-    ASSERT_EQ (f.recorder.startTake(), "");
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
     f.pushConstant (2, 10000, 0.5f, -0.25f);
     f.recorder.requestStop();
     f.pushConstant (1, 10000, 0.5f, -0.25f);
@@ -184,7 +185,7 @@ TEST (VaultRecorder, BlocksLongerThanTheScratchBufferLeaveNoGap)
 TEST (VaultRecorder, MonoOutputFillsBothChannels)
 {
     RecorderFixture f (48000.0);
-    ASSERT_EQ (f.recorder.startTake(), "");
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
     std::vector<float> mono (512);
     for (size_t i = 0; i < mono.size(); ++i)
         mono[i] = patternLeft ((int64_t) i * 97);
@@ -204,7 +205,7 @@ TEST (VaultRecorder, TakeEndsByItselfAtSixHundredSeconds)
 {
     // At 100 Hz six hundred seconds are 60,000 samples; the ramp is its minimum of 32.
     RecorderFixture f (100.0);
-    ASSERT_EQ (f.recorder.startTake(), "");
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
     EXPECT_EQ (f.recorder.maxSamples.load(), 60000);
     EXPECT_EQ (f.recorder.getRampLength(), 32);
 
@@ -221,6 +222,23 @@ TEST (VaultRecorder, TakeEndsByItselfAtSixHundredSeconds)
     expectFadedConstant (f.closeAndRead(), 60000, 32, 0.5f, 0.5f);
 }
 
+TEST (VaultRecorder, StopWithinTheLastRampBeforeTheLimitEndsFadedAtTheLimit)
+{
+    // Ten samples before the limit the limit's own fade-out is under way; a stop asked for then
+    // would end 32 samples later, past the limit, but the take ends at the limit and fades to it.
+    RecorderFixture f (100.0);
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
+    f.pushConstant (5999, 10, 0.5f, 0.5f);
+    ASSERT_EQ (f.recorder.writtenSamples.load(), 59990);
+    f.recorder.requestStop();
+    f.pushConstant (1, 10, 0.5f, 0.5f);
+
+    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::finished);
+    const auto take = f.closeAndRead();
+    expectFadedConstant (take, 60000, 32, 0.5f, 0.5f);
+    EXPECT_NEAR (take.audio.getSample (0, 59999), 0.5f / 32, takeTolerance);
+}
+
 TEST (VaultRecorder, LengthLimitFollowsTheRate)
 {
     const struct
@@ -232,17 +250,36 @@ TEST (VaultRecorder, LengthLimitFollowsTheRate)
     for (const auto& row : rows)
     {
         RecorderFixture f (row.rate);
-        ASSERT_EQ (f.recorder.startTake(), "");
+        ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
         EXPECT_EQ (f.recorder.maxSamples.load(), row.maxSamples) << row.rate;
         f.recorder.requestAbort();
         f.recorder.discardAbortedTake();
     }
 }
 
+TEST (VaultRecorder, TheTakeFileReadsAsAWavWhileItIsStillBeingRecorded)
+{
+    // What a crash leaves behind is the temporary file as it was: its header must keep up.
+    RecorderFixture f (48000.0);
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
+    f.pushConstant (3 * 48000 / 512, 512, 0.5f, -0.5f);
+
+    test::WavContents live;
+    for (int waited = 0; waited < 30000 && live.frames() < 2 * 48000; waited += 10)
+    {
+        juce::Thread::sleep (10);
+        live = readWav (f.recorder.getTakeFile());
+    }
+    ASSERT_GE (live.frames(), 2 * 48000);
+    EXPECT_EQ (live.sampleRate, 48000.0);
+    EXPECT_NEAR (live.audio.getSample (0, 48000), 0.5f, takeTolerance);
+    EXPECT_NEAR (live.audio.getSample (1, live.frames() - 1), -0.5f, takeTolerance);
+}
+
 TEST (VaultRecorder, TempFileIsHiddenFromTheTakeList)
 {
     RecorderFixture f (48000.0);
-    ASSERT_EQ (f.recorder.startTake(), "");
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
     const auto name = f.recorder.getTakeFile().getFileName();
     EXPECT_TRUE (name.startsWith (".qv_take_"));
     EXPECT_TRUE (name.endsWith (".tmp.wav"));
@@ -263,19 +300,19 @@ TEST (VaultRecorderErrors, NotPrepared)
 {
     const ScopedVaultFolder vault;
     VaultRecorder recorder;
-    EXPECT_EQ (recorder.startTake(), "Vault recorder is not prepared (no audio yet)");
+    EXPECT_EQ (recorder.startTake (vault.vault()), "Vault recorder is not prepared (no audio yet)");
     EXPECT_EQ (recorder.state.load(), VaultRecorder::idle);
 }
 
 TEST (VaultRecorderErrors, AlreadyRollingIncludingAFinishedTake)
 {
     RecorderFixture f (48000.0);
-    ASSERT_EQ (f.recorder.startTake(), "");
-    EXPECT_EQ (f.recorder.startTake(), "A take is already rolling");
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
+    EXPECT_EQ (f.recorder.startTake (f.vault.vault()), "A take is already rolling");
     f.recorder.requestStop();
     f.pushConstant (1, 512, 0.1f, 0.1f);
     ASSERT_EQ (f.recorder.state.load(), VaultRecorder::finished);
-    EXPECT_EQ (f.recorder.startTake(), "A take is already rolling");
+    EXPECT_EQ (f.recorder.startTake (f.vault.vault()), "A take is already rolling");
 }
 
 TEST (VaultRecorderErrors, VaultFolderCannotBeCreated)
@@ -283,8 +320,7 @@ TEST (VaultRecorderErrors, VaultFolderCannotBeCreated)
     RecorderFixture f (48000.0);
     const auto blocker = f.vault.scratch().file ("plain file");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
-    ScopedVaultFolder::point (blocker.getChildFile ("Vault"));
-    EXPECT_EQ (f.recorder.startTake(), "Could not create " + blocker.getChildFile ("Vault").getFullPathName());
+    EXPECT_EQ (f.recorder.startTake (blocker.getChildFile ("Vault")), "Could not create " + blocker.getChildFile ("Vault").getFullPathName());
 }
 
 #if JUCE_LINUX
@@ -292,8 +328,7 @@ TEST (VaultRecorderErrors, TakeFileCannotBeOpened)
 {
     // /proc/self is a folder in which nobody, not even root, can create files.
     RecorderFixture f (48000.0);
-    ScopedVaultFolder::point (juce::File ("/proc/self"));
-    EXPECT_EQ (f.recorder.startTake(), "Could not open the take file");
+    EXPECT_EQ (f.recorder.startTake (juce::File ("/proc/self")), "Could not open the take file");
     EXPECT_EQ (f.recorder.state.load(), VaultRecorder::idle);
 }
 #endif
@@ -311,61 +346,99 @@ TEST (VaultRecorderErrors, WriterThatCannotBeCreatedLeavesNoFile)
     } refusing;
 
     RecorderFixture f (48000.0);
-    EXPECT_EQ (f.recorder.startTake (refusing), "WAV writer could not be created");
+    EXPECT_EQ (f.recorder.startTake (f.vault.vault(), refusing), "WAV writer could not be created");
     EXPECT_EQ (f.recorder.state.load(), VaultRecorder::idle);
     EXPECT_TRUE (test::childNames (f.vault.vault()).isEmpty());
 }
 
-TEST (VaultRecorderStates, PrepareLeavesAFinishedTakeAlone)
+TEST (VaultRecorderStates, EndingAtPrepareHandsOverAFinishedTake)
 {
     RecorderFixture f (48000.0);
-    ASSERT_EQ (f.recorder.startTake(), "");
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
     f.pushConstant (4, 512, 0.5f, 0.5f);
     f.recorder.requestStop();
     f.pushConstant (1, 512, 0.5f, 0.5f);
     ASSERT_EQ (f.recorder.state.load(), VaultRecorder::finished);
 
+    auto ended = f.recorder.endTakeInProgress();
+    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::idle);
     f.recorder.prepare (96000.0, f.io.thread);
-    EXPECT_EQ (f.recorder.state.load(), VaultRecorder::finished);
     EXPECT_EQ (f.recorder.getRampLength(), 480);
-    expectFadedConstant (f.closeAndRead(), 2048 + 240, 240, 0.5f, 0.5f);
+
+    ASSERT_TRUE (ended.exists());
+    EXPECT_EQ (ended.frames, 2048 + 240);
+    EXPECT_EQ (ended.fadeOutFrames, 0);
+    ended.writer.reset();
+    expectFadedConstant (readWav (ended.file), 2048 + 240, 240, 0.5f, 0.5f);
 }
 
-TEST (VaultRecorderStates, PrepareThrowsAwayAnArmedTake)
+TEST (VaultRecorderStates, EndingAtPrepareThrowsAwayAnArmedTake)
 {
     RecorderFixture f (48000.0);
-    ASSERT_EQ (f.recorder.startTake(), "");
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
     const auto file = f.recorder.getTakeFile();
     ASSERT_TRUE (file.existsAsFile());
 
-    f.recorder.prepare (48000.0, f.io.thread);
+    EXPECT_FALSE (f.recorder.endTakeInProgress().exists());
     EXPECT_EQ (f.recorder.state.load(), VaultRecorder::idle);
     EXPECT_FALSE (file.exists());
-    EXPECT_EQ (f.recorder.startTake(), "");
+    EXPECT_EQ (f.recorder.startTake (f.vault.vault()), "");
 }
 
-TEST (VaultRecorderStates, PrepareCutsOffARecordingTake)
+TEST (VaultRecorderStates, EndingAtPrepareCutsOffARecordingTakeWithItsFadeStillToApply)
 {
     RecorderFixture f (48000.0);
-    ASSERT_EQ (f.recorder.startTake(), "");
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
     f.pushConstant (2, 512, 0.5f, 0.5f);
     const auto file = f.recorder.getTakeFile();
 
-    f.recorder.prepare (48000.0, f.io.thread);
+    auto ended = f.recorder.endTakeInProgress();
     EXPECT_EQ (f.recorder.state.load(), VaultRecorder::idle);
-    int frames = -1;
-    EXPECT_EQ (f.recorder.finishTake (frames), juce::File());
-    EXPECT_EQ (frames, 0);
+    ASSERT_TRUE (ended.exists());
+    EXPECT_EQ (ended.file, file);
+    EXPECT_EQ (ended.frames, 1024);
+    EXPECT_EQ (ended.fadeOutFrames, 240);
+
+    // Nothing more reaches the ended take, and the next one starts at once.
     f.pushConstant (2, 512, 0.5f, 0.5f);
     EXPECT_EQ (f.recorder.writtenSamples.load(), 1024);
-    EXPECT_TRUE (file.existsAsFile());   // kept, hidden, until the next take replaces its writer
-    EXPECT_EQ (f.recorder.startTake(), "");
+    EXPECT_EQ (f.recorder.startTake (f.vault.vault()), "");
+
+    ended.writer.reset();
+    const auto take = readWav (file);
+    ASSERT_EQ (take.frames(), 1024);
+    EXPECT_NEAR (take.audio.getSample (0, 1023), 0.5f, takeTolerance);
+}
+
+TEST (VaultRecorderStates, ALiveTakeFileIsClaimedUntilItIsHandedOnAndFiled)
+{
+    RecorderFixture f (48000.0);
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
+    const auto file = f.recorder.getTakeFile();
+    const auto claimedByOthers = [&file]
+    { return ! platform::FileClaim (file, platform::FileClaim::Opening::existingOnly).isHeld(); };
+
+    EXPECT_TRUE (claimedByOthers());
+    f.pushConstant (2, 512, 0.5f, 0.5f);
+    auto ended = f.recorder.endTakeInProgress();
+    EXPECT_TRUE (claimedByOthers());
+    ended.writer.reset();
+    EXPECT_TRUE (claimedByOthers());
+    ended.claim.reset();
+    EXPECT_FALSE (claimedByOthers());
+
+    // An aborted take gives its claim up with its file.
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
+    const auto second = f.recorder.getTakeFile();
+    f.recorder.requestAbort();
+    f.recorder.discardAbortedTake();
+    EXPECT_FALSE (second.exists());
 }
 
 TEST (VaultRecorderStates, AbortRequestedBeforeTheFirstBlock)
 {
     RecorderFixture f (48000.0);
-    ASSERT_EQ (f.recorder.startTake(), "");
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
     f.recorder.abortRequested.store (true);
     f.pushConstant (1, 512, 0.5f, 0.5f);
     EXPECT_EQ (f.recorder.state.load(), VaultRecorder::aborted);
@@ -380,7 +453,7 @@ TEST (VaultRecorderStates, AbortRequestedBeforeTheFirstBlock)
 TEST (VaultRecorderStates, AbortWhileRecordingEndsAsAborted)
 {
     RecorderFixture f (48000.0);
-    ASSERT_EQ (f.recorder.startTake(), "");
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
     f.pushConstant (2, 512, 0.5f, 0.5f);
     f.recorder.requestAbort();
     EXPECT_EQ (f.recorder.state.load(), VaultRecorder::recording);
@@ -394,7 +467,7 @@ TEST (VaultRecorderStates, AbortWhileRecordingEndsAsAborted)
 TEST (VaultRecorderRealtime, PushingAllocatesNothing)
 {
     RecorderFixture f (48000.0);
-    ASSERT_EQ (f.recorder.startTake(), "");
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
     std::vector<float> l (8192, 0.25f), r (8192, -0.25f);
 
     int64_t allocations = 0;
@@ -424,7 +497,7 @@ TEST (VaultRecorderRealtime, PacedFeedArrivesWhole)
     constexpr double speedUp = 20.0;
 
     RecorderFixture f (rate);
-    ASSERT_EQ (f.recorder.startTake(), "");
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
     std::vector<float> l (blockSize), r (blockSize);
     const auto start = juce::Time::getMillisecondCounterHiRes();
 
@@ -470,7 +543,7 @@ TEST (VaultRecorderRealtime, OverloadDropsWholeBlocksAndKeepsAValidFile)
 
     RecorderFixture f (48000.0);
     auto stalled = std::make_unique<StalledDisk> (f.io.thread);
-    ASSERT_EQ (f.recorder.startTake(), "");
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
 
     std::vector<float> l (blockSize), r (blockSize);
     for (int b = 0; b < pushedBlocks; ++b)
@@ -492,9 +565,7 @@ TEST (VaultRecorderRealtime, OverloadDropsWholeBlocksAndKeepsAValidFile)
     stalled->release();
     stalled.reset();
 
-    int frames = 0;
-    const auto file = f.recorder.finishTake (frames);
-    const auto take = readWav (file);
+    const auto take = f.closeAndRead();
     ASSERT_TRUE (take.valid);
     // Whole 64-sample blocks until the FIFO was full; of the fade-out (64, 64, 64 and 48 samples)
     // only the last, shorter piece fitted into the room that was left.

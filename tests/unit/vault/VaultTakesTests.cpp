@@ -1,9 +1,7 @@
-#include "VaultTestHelpers.h"
+#include "VaultProcessorFixture.h"
 
 #include "AllocationCounter.h"
-#include "AudioMeasure.h"
 #include "TestFiles.h"
-#include "processor/QuorvelProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,45 +10,9 @@ namespace qv
 namespace
 {
 using test::childNames;
+using test::ProcessorFixture;
 using test::readWav;
 using test::ScopedVaultFolder;
-
-struct ProcessorFixture
-{
-    ProcessorFixture()
-    {
-        processor = std::make_unique<QuorvelProcessor>();
-        processor->prepareToPlay (48000.0, 512);
-    }
-
-    void setSampleName (const juce::String& name)
-    {
-        const juce::ScopedLock lock (processor->stateLock);
-        processor->sampleName = name;
-    }
-
-    /** Runs blocks through the processor (silence unless a note plays). */
-    void process (int blocks, int blockSize = 512)
-    {
-        juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), blockSize);
-        juce::MidiBuffer midi;
-        for (int b = 0; b < blocks; ++b)
-            processor->processBlock (buffer, midi);
-    }
-
-    /** Records ten blocks, stops and lets two more blocks end the take. */
-    void recordShortTake()
-    {
-        ASSERT_EQ (processor->startVaultTake(), "");
-        process (10);
-        processor->requestVaultStop();
-        process (2);
-        ASSERT_EQ (processor->vaultRecorder.state.load(), VaultRecorder::finished);
-    }
-
-    ScopedVaultFolder vault;
-    std::unique_ptr<QuorvelProcessor> processor;
-};
 
 TEST (VaultTakes, FinishedTakeIsMovedIntoTheVault)
 {
@@ -59,7 +21,7 @@ TEST (VaultTakes, FinishedTakeIsMovedIntoTheVault)
     f.recordShortTake();
     const auto temp = f.processor->vaultRecorder.getTakeFile();
 
-    f.processor->finaliseTake();
+    f.finalise();
 
     EXPECT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::idle);
     EXPECT_FALSE (temp.exists());
@@ -86,12 +48,12 @@ TEST (VaultTakes, NumberingRunsOverTheWholeVault)
     ASSERT_TRUE (f.vault.vault().getChildFile ("Bass KIT MINOR C3/01 Bass C3.wav").create().wasOk());
 
     f.recordShortTake();
-    f.processor->finaliseTake();
+    f.finalise();
     EXPECT_TRUE (f.vault.vault().getChildFile ("TOKEN TAKE 010.wav").existsAsFile());
 
     f.setSampleName ("Pad: one");
     f.recordShortTake();
-    f.processor->finaliseTake();
+    f.finalise();
     EXPECT_TRUE (f.vault.vault().getChildFile ("Pad one TAKE 011.wav").existsAsFile());
 }
 
@@ -104,7 +66,7 @@ TEST (VaultTakes, TakeFollowsTheVaultFormatChosenWhileRecording)
     f.processor->vaultSettings.bits = 24;
     f.processor->requestVaultStop();
     f.process (1);
-    f.processor->finaliseTake();
+    f.finalise();
 
     const auto take = readWav (f.vault.vault().getChildFile ("TOKEN TAKE 001.wav"));
     EXPECT_EQ (take.channels, 1);
@@ -122,7 +84,7 @@ TEST (VaultTakes, FailedConversionKeepsTheRecordingVisible)
     const auto temp = f.processor->vaultRecorder.getTakeFile();
     ASSERT_TRUE (temp.replaceWithText ("damaged recording"));
 
-    f.processor->finaliseTake();
+    f.finalise();
 
     const auto kept = f.vault.vault().getChildFile ("Bass TAKE 001 UNCONVERTED.wav");
     EXPECT_FALSE (temp.exists());
@@ -134,7 +96,7 @@ TEST (VaultTakes, FailedConversionKeepsTheRecordingVisible)
 
     // The kept file holds its number: the next take goes on from it.
     f.recordShortTake();
-    f.processor->finaliseTake();
+    f.finalise();
     EXPECT_TRUE (f.vault.vault().getChildFile ("Bass TAKE 002.wav").existsAsFile());
 }
 
@@ -146,36 +108,23 @@ TEST (VaultTakes, AbortedTakeIsThrownAway)
     f.processor->vaultRecorder.requestAbort();
     ASSERT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::aborted);
 
-    f.processor->finaliseTake();
+    f.finalise();
     EXPECT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::idle);
     EXPECT_FALSE (temp.exists());
     EXPECT_TRUE (childNames (f.vault.vault()).isEmpty());
     EXPECT_EQ (f.processor->takePendingMessage(), "");
 }
 
-TEST (VaultTakes, PrepareToPlayKeepsAFinishedTake)
+TEST (VaultTakes, PrepareToPlayFilesAFinishedTake)
 {
     ProcessorFixture f;
     f.recordShortTake();
     f.processor->prepareToPlay (44100.0, 256);
-    EXPECT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::finished);
-
-    f.processor->finaliseTake();
-    EXPECT_EQ (readWav (f.vault.vault().getChildFile ("TOKEN TAKE 001.wav")).frames(), 5360);
-}
-
-TEST (VaultTakes, PrepareToPlayStopsARecordingWithoutAVaultFile)
-{
-    ProcessorFixture f;
-    ASSERT_EQ (f.processor->startVaultTake(), "");
-    f.process (3);
-    f.processor->prepareToPlay (48000.0, 512);
     EXPECT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::idle);
+    EXPECT_EQ (f.processor->startVaultTake(), "");
 
-    f.processor->finaliseTake();
-    std::vector<TakeInfo> list;
-    listTakes (list);
-    EXPECT_TRUE (list.empty());
+    f.finalise();
+    EXPECT_EQ (readWav (f.vault.vault().getChildFile ("TOKEN TAKE 001.wav")).frames(), 5360);
 }
 
 TEST (VaultTakes, PrepareToPlayThrowsAwayAnArmedTake)
@@ -203,17 +152,6 @@ TEST (VaultTakes, DestroyingTheProcessorWhileArmedDeletesTheTakeFile)
     ASSERT_TRUE (temp.existsAsFile());
     f.processor.reset();
     EXPECT_FALSE (temp.exists());
-}
-
-TEST (VaultTakes, DestroyingTheProcessorWhileRecordingKeepsTheTakeFile)
-{
-    ProcessorFixture f;
-    ASSERT_EQ (f.processor->startVaultTake(), "");
-    f.process (4);
-    const auto temp = f.processor->vaultRecorder.getTakeFile();
-    f.processor.reset();
-    ASSERT_TRUE (temp.existsAsFile());
-    EXPECT_EQ (readWav (temp).frames(), 2048);
 }
 
 TEST (VaultTakes, RecordingThroughTheAudioCallbackAllocatesNothing)
@@ -264,7 +202,7 @@ TEST (VaultTakes, TakeHoldsExactlyWhatTheHostReceives)
             received.copyFrom (c, b * 512, block, c, 0, 512);
     }
     ASSERT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::finished);
-    f.processor->finaliseTake();
+    f.finalise();
 
     const auto take = readWav (f.vault.vault().getChildFile ("TOKEN TAKE 001.wav"));
     ASSERT_EQ (take.frames(), 5360);
