@@ -176,6 +176,13 @@ void QuorvelEditor::applyScale()
     repaint();
 }
 
+void QuorvelEditor::setFileChooserLauncher (const FileChooserSlot::Launcher& launcher)
+{
+    choosers.file.setLauncher (launcher);
+    choosers.missingSample.setLauncher (launcher);
+    libraryPanel.setFileChooserLauncher (launcher);
+}
+
 void QuorvelEditor::setGruskDrawerOpen (bool open)
 {
     buttons.drawerToggle.setToggleState (open, juce::dontSendNotification);

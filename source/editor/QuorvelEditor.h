@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/FileChooserSlot.h"
 #include "editor/ProcessorView.h"
 #include "editor/look/ArcadeLookAndFeel.h"
 #include "editor/panels/GruskDrawer.h"
@@ -173,6 +174,9 @@ public:
     /** The design height: with the drawer open, the cabinet and the drawer. */
     int getDesignHeight() const noexcept { return drawer.open ? design::openHeight : design::closedHeight; }
 
+    /** Replaces every file dialog of the window (tests answer with files of their own). */
+    void setFileChooserLauncher (const FileChooserSlot::Launcher& launcher);
+
     juce::Component& getContent() noexcept { return content; }
 
     // Following the processor
@@ -242,6 +246,13 @@ private:
         juce::TextButton locateFile { "LOCATE FILE" };
         juce::TextButton locateFolder { "LOCATE FOLDER" };
         juce::TextButton searchLibrary { "SEARCH LIBRARY" };
+    };
+
+    /** One dialog per purpose: "SAVE" and "INSERT TOKEN" share one, the missing-sample service
+        has its own. */
+    struct Choosers
+    {
+        FileChooserSlot file, missingSample;
     };
 
     struct DrawerState
@@ -322,6 +333,7 @@ private:
     Knobs knobs;
     Switches switches;
     EditSliders sliders;
+    Choosers choosers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelEditor)
 };

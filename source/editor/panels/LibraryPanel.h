@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/FileChooserSlot.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace qv
@@ -19,8 +21,12 @@ public:
     /** Follows the Vault recorder on every editor tick; the panel has no Vault controls yet. */
     void pollVaultState() {}
 
+    /** Replaces the panel's folder dialog (tests answer with folders of their own). */
+    void setFileChooserLauncher (const FileChooserSlot::Launcher& launcher) { importChooser.setLauncher (launcher); }
+
 private:
     [[maybe_unused]] QuorvelProcessor& processor;
+    FileChooserSlot importChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryPanel)
 };
