@@ -381,3 +381,44 @@ TEST_F (EditorCommands, theLibraryPanelsCallbacksLoadAndSpeak)
     click (panel.getVaultButtons().stereo);
     EXPECT_EQ (status(), "VAULT CUTS MONO (L+R)");
 }
+
+// --- Without a window --------------------------------------------------------------------------
+
+TEST (EditorCommandsAlone, eachCommandActsOnTheProcessorAndReturnsItsText)
+{
+    TempFolder folder;
+    QuorvelProcessor processor;
+
+    // Nothing loaded: metadata has nothing to save, and the loop nothing to loop.
+    EXPECT_EQ (commands::saveMetadata (processor).text, commands::metadataSaved);
+    const auto noLoop = commands::toggleLoop (processor);
+    EXPECT_TRUE (noLoop.isError);
+    EXPECT_EQ (noLoop.text, "No sample loaded.");
+
+    ASSERT_TRUE (loadAudio (processor, folder, "tone A3.wav", makeSine (440.0, rate, (int) rate * 2, 0.5f), rate));
+    const auto loop = commands::toggleLoop (processor);
+    EXPECT_FALSE (loop.isError);
+    EXPECT_EQ (loop.text, commands::loopUpdated);
+    EXPECT_TRUE (readProcessorView (processor).loopOn);
+
+    EXPECT_EQ (commands::flipReverse (processor)->text, commands::reversed);
+    EXPECT_EQ (commands::flipReverse (processor)->text, commands::forward);
+
+    commands::setRootNote (processor, 62.9);
+    EXPECT_EQ (readProcessorView (processor).rootNote, 62);
+    commands::setFadeLength (processor, commands::Fade::out, 19000.0);
+    EXPECT_EQ (readProcessorView (processor).fadeOutMs, 19000.0f);
+    commands::stepFadeCurve (processor, commands::Fade::out);
+    EXPECT_EQ (readProcessorView (processor).fadeOutCurve, 1);
+    EXPECT_EQ (readProcessorView (processor).fadeOutMs, 19000.0f);
+
+    EXPECT_FALSE (commands::savePreset (processor, juce::File()).has_value());
+    const auto saved = commands::savePreset (processor, folder.file ("Alone.quorvel"));
+    ASSERT_TRUE (saved.has_value());
+    EXPECT_EQ (saved->text, "PRIZE SAVED / Alone");
+    EXPECT_EQ (readProcessorView (processor).presetName, "Alone");
+
+    EXPECT_EQ (commands::stepPreset (processor, 1).text, commands::prizeAwarded);
+    EXPECT_FALSE (commands::isInsertable (folder.get()));
+    EXPECT_TRUE (commands::isInsertable (folder.file ("tone A3.wav")));
+}
