@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorCommands.h"
 #include "editor/FileChooserSlot.h"
 #include "editor/ProcessorView.h"
 #include "editor/look/ArcadeLookAndFeel.h"
@@ -192,6 +193,8 @@ public:
     /** One timer tick: Vault, sample watch, power-on, token slot, reverse, drawer fade, voice and
         information lines, screen. */
     void tick();
+    /** Steps through the presets by delta and says what it brought. */
+    void browsePreset (int delta);
 
     // juce::FileDragAndDropTarget: every drag is accepted; the drop picks the file.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -296,6 +299,14 @@ private:
     static juce::StringArray optionTexts (const design::SwitchSpec& spec);
 
     void timerCallback() override;
+
+    void installCommandHandlers();
+    void showLine (const status::Line& line);
+    void changeFade (commands::Fade fade, double ms);
+    void stepFadeCurve (commands::Fade fade);
+    void chooseAndSavePreset();
+    void chooseAndInsertToken();
+    void saveMetadata();
 
     void showFadeCurves (const ProcessorView& view);
     void startPowerOn();
