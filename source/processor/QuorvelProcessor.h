@@ -194,6 +194,8 @@ public:
     // The editor's side
     /** The parameter tree, through which the editor reads and changes parameters. */
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
+    /** The shared sample library, which the editor's library panel browses and edits. */
+    FileBackedLibraryStore& getLibraryStore() noexcept { return libraryStore; }
     /** The editor's last scale, kept with the host state. Any thread: state saving reads it on
         the host's thread while the editor writes it. */
     float getGuiScale() const noexcept { return guiScale.load (std::memory_order_relaxed); }
