@@ -46,6 +46,7 @@ QuorvelEditor::QuorvelEditor (QuorvelProcessor& processorToUse)
 
     buttons.drawerToggle.onClick = [this] { setGruskDrawerOpen (! drawer.open); };
     waveform.onChange = [this] { refreshFromProcessor(); };
+    setupMissingSampleService();
 
     setupSizing();
     setGruskDrawerOpen (processor.getGruskDrawerOpen());

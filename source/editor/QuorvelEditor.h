@@ -2,6 +2,7 @@
 
 #include "editor/FileChooserSlot.h"
 #include "editor/ProcessorView.h"
+#include "editor/StatusTexts.h"
 #include "editor/look/ArcadeLookAndFeel.h"
 #include "editor/panels/GruskDrawer.h"
 #include "editor/panels/LibraryPanel.h"
@@ -14,6 +15,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <optional>
 #include <utility>
 
 // The cabinet's design canvas: every child has a fixed rectangle on it, in units of the artwork's
@@ -193,6 +195,12 @@ public:
         information lines, screen. */
     void tick();
 
+    // The missing-file service
+    /** Asks for the missing sample's replacement, then recovers from it. */
+    void locateMissingFile();
+    /** Asks for a folder, then recovers from the first file below it named like the missing one. */
+    void locateMissingFolder();
+
     // juce::FileDragAndDropTarget: every drag is accepted; the drop picks the file.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
@@ -296,6 +304,10 @@ private:
     static juce::StringArray optionTexts (const design::SwitchSpec& spec);
 
     void timerCallback() override;
+
+    void setupMissingSampleService();
+    void searchLibraryForMissing();
+    void showRecovery (const std::optional<status::Line>& line);
 
     void showFadeCurves (const ProcessorView& view);
     void startPowerOn();

@@ -126,16 +126,6 @@ juce::MouseEvent clickOn (juce::Component& component, juce::ModifierKeys::Flags 
                              0.0f, 0.0f, &component, &component, now, at, now, 1, false);
 }
 
-juce::TextButton& buttonNamed (juce::Component& root, const juce::String& text)
-{
-    for (auto* button : findAll<juce::TextButton> (root))
-        if (button->getButtonText() == text)
-            return *button;
-    ADD_FAILURE() << "no button " << text;
-    static juce::TextButton none;
-    return none;
-}
-
 /** One library of the test's own, shared by every processor the test makes. */
 struct SharedLibrary
 {
