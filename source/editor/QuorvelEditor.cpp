@@ -47,6 +47,7 @@ QuorvelEditor::QuorvelEditor (QuorvelProcessor& processorToUse)
     buttons.drawerToggle.onClick = [this] { setGruskDrawerOpen (! drawer.open); };
     waveform.onChange = [this] { refreshFromProcessor(); };
     setupMissingSampleService();
+    sessionDrop = makeSessionDropCallbacks();
 
     setupSizing();
     setGruskDrawerOpen (processor.getGruskDrawerOpen());

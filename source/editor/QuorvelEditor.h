@@ -2,6 +2,8 @@
 
 #include "editor/FileChooserSlot.h"
 #include "editor/ProcessorView.h"
+#include "editor/SessionDragText.h"
+#include "editor/SessionDropCallbacks.h"
 #include "editor/StatusTexts.h"
 #include "editor/look/ArcadeLookAndFeel.h"
 #include "editor/panels/GruskDrawer.h"
@@ -15,6 +17,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -190,10 +193,16 @@ public:
     /** The curve buttons show the processor's fade curves. */
     void updateFadeCurveButtons();
     /** Loads an audio file as the new sample: the screen powers on, or the status line says why not. */
-    void loadToken (const juce::File& file);
+    juce::Result loadToken (const juce::File& file);
     /** One timer tick: Vault, sample watch, power-on, token slot, reverse, drawer fade, voice and
         information lines, screen. */
     void tick();
+
+    /** Loads the sample a text from another program's session names (a path, a file URL or a
+        library sample's name) and trims it to the event range the text gives; the status line
+        says when nothing could be resolved. */
+    void resolveSessionDragText (const juce::String& text);
+    SessionDropCallbacks& getSessionDropCallbacks() noexcept { return *sessionDrop; }
 
     // The missing-file service
     /** Asks for the missing sample's replacement, then recovers from it. */
@@ -305,6 +314,9 @@ private:
 
     void timerCallback() override;
 
+    std::unique_ptr<SessionDropCallbacks> makeSessionDropCallbacks();
+    void applyEventRange (const session::EventPositions& positions);
+
     void setupMissingSampleService();
     void searchLibraryForMissing();
     void showRecovery (const std::optional<status::Line>& line);
@@ -346,6 +358,7 @@ private:
     Switches switches;
     EditSliders sliders;
     Choosers choosers;
+    std::unique_ptr<SessionDropCallbacks> sessionDrop;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelEditor)
 };
