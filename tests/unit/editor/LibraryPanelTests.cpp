@@ -415,6 +415,46 @@ TEST_F (LibraryPanelTest, theArmedRowIsDrawnAsAWarning)
     EXPECT_TRUE (pixelIs (armed, 2, 2, juce::Colour (0xFF050912).overlaidWith (juce::Colour (0xFFFF0000).withAlpha ((juce::uint8) 89))));
 }
 
+TEST_F (LibraryPanelTest, headersSamplesAndTheSelectionAreDrawnInTheirColours)
+{
+    importAll();
+    one.processor.getLibraryStore().setFavourite (organ.getFullPathName(), true);
+    one.panel.rebuildRows();
+
+    const juce::Colour background (0xFF050912);
+    const auto paintRow = [&] (int row, bool selected)
+    {
+        return paintInto (291, 24, background,
+                          [&] (juce::Graphics& g) { one.panel.paintListBoxItem (row, g, 291, 24, selected); });
+    };
+    // Pixels of the row's text close to a colour: anti-aliased edges are left out by the tolerance.
+    const auto countNear = [] (const juce::Image& image, juce::Colour colour)
+    {
+        int count = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                count += colourDistance (image.getPixelAt (x, y), colour) <= 40 ? 1 : 0;
+        return count;
+    };
+
+    const auto header = paintRow (0, false);
+    EXPECT_GT (countNear (header, juce::Colour (0xFF20E6FF)), 10);
+    EXPECT_EQ (countNear (header, juce::Colour (0xFFFFC928)), 0);
+
+    const auto favourite = paintRow (one.rowOf ("sample:Organ"), false);
+    EXPECT_GT (countNear (favourite, juce::Colour (0xFFFFC928)), 10);
+
+    const auto plain = paintRow (one.rowOf ("sample:Snare"), false);
+    EXPECT_GT (countNear (plain, juce::Colour (0xFFFFFFFF)), 10);
+    EXPECT_EQ (countNear (plain, juce::Colour (0xFFFFC928)), 0);
+
+    const auto selected = paintRow (one.rowOf ("sample:Snare"), true);
+    EXPECT_TRUE (pixelIs (selected, 2, 2, background.overlaidWith (juce::Colour (0xFF20E6FF).withAlpha ((juce::uint8) 56))));
+
+    const auto outside = paintRow (99, true);
+    EXPECT_EQ (countNear (outside, background), 291 * 24);
+}
+
 TEST_F (LibraryPanelTest, rescanMarksVanishedFilesMissingAndADoubleClickLoadsOnlyPresentSamples)
 {
     importAll();
