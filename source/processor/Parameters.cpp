@@ -8,6 +8,17 @@ namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 
+/** A whole-number parameter that says it is stepped: JUCE's VST3 wrapper gives a host the step
+    count only for discrete parameters, and a host that knows the steps sends values that survive
+    the snapping to whole numbers. */
+class SteppedIntParameter final : public juce::AudioParameterInt
+{
+public:
+    using juce::AudioParameterInt::AudioParameterInt;
+
+    bool isDiscrete() const override { return true; }
+};
+
 void addFloat (Layout& layout, const char* id, const char* name, float min, float max, float skew, float defaultValue)
 {
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
@@ -17,7 +28,7 @@ void addFloat (Layout& layout, const char* id, const char* name, float min, floa
 
 void addInt (Layout& layout, const char* id, const char* name, int min, int max, int defaultValue)
 {
-    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, 0 }, name, min, max, defaultValue));
+    layout.add (std::make_unique<SteppedIntParameter> (juce::ParameterID { id, 0 }, name, min, max, defaultValue));
 }
 
 void addChoice (Layout& layout, const char* id, const char* name, juce::StringArray options)
