@@ -36,7 +36,7 @@ void QuorvelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
 
     // The first block after a prepare plays at the final gain: no fade-in.
     outputGainSmoother.reset ((int) std::floor (sampleRate * outputGainRampSeconds));
-    outputGainSmoother.setCurrentAndTargetValue (outputGainOf (params.outputGain));
+    outputGainSmoother.setCurrentAndTargetValue (outputGainOf (params.of<ParamIds::outputGain>()));
 }
 
 // Host's audio thread. No lock of ours, no allocation: the snapshots are plain structs.
@@ -51,7 +51,7 @@ void QuorvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     // A changed target starts a new ramp from the value reached; every channel of a frame gets
     // the same factor.
-    outputGainSmoother.setTargetValue (outputGainOf (params.outputGain));
+    outputGainSmoother.setTargetValue (outputGainOf (params.of<ParamIds::outputGain>()));
     outputGainSmoother.applyGain (buffer, buffer.getNumSamples());
 
     // A take holds exactly what the host receives.

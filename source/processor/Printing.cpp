@@ -94,7 +94,8 @@ juce::Result QuorvelProcessor::renderTokenToFile (int note, const juce::File& ta
     request.note = note;
     request.engine = makeEngineSettings();
     request.lofi = makeLofiSettings();
-    request.outputGainDb = params.outputGain != nullptr ? params.outputGain->load() : 0.0f;
+    const auto* outputGain = params.of<ParamIds::outputGain>();
+    request.outputGainDb = outputGain != nullptr ? outputGain->load() : 0.0f;
     request.maxSeconds = printMaxSeconds;
 
     int renderedLength = 0;

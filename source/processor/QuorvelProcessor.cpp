@@ -16,7 +16,7 @@ QuorvelProcessor::QuorvelProcessor()
       libraryStore (getLibraryFileFromEnvironment())
 {
     formatManager.registerBasicFormats();
-    cacheParameterPointers();
+    params.attach (apvts);
     apvts.addParameterListener (ParamIds::reverseOn, this);
     installContent();
     recoverCrashedTakes();
@@ -45,42 +45,6 @@ QuorvelProcessor::~QuorvelProcessor()
     // Filing a long take takes a while; the members it uses must outlive it.
     takeFinaliser.waitUntilDone();
     vaultThread.stopThread (2000);
-}
-
-void QuorvelProcessor::cacheParameterPointers()
-{
-    const std::pair<const char*, std::atomic<float>* RawParameterValues::*> table[] = {
-        { ParamIds::attack, &RawParameterValues::attack },
-        { ParamIds::decay, &RawParameterValues::decay },
-        { ParamIds::sustain, &RawParameterValues::sustain },
-        { ParamIds::release, &RawParameterValues::release },
-        { ParamIds::tuneCoarse, &RawParameterValues::tuneCoarse },
-        { ParamIds::tuneFine, &RawParameterValues::tuneFine },
-        { ParamIds::pbRange, &RawParameterValues::pbRange },
-        { ParamIds::voiceMode, &RawParameterValues::voiceMode },
-        { ParamIds::voices, &RawParameterValues::voices },
-        { ParamIds::velSens, &RawParameterValues::velSens },
-        { ParamIds::outputGain, &RawParameterValues::outputGain },
-        { ParamIds::glideMode, &RawParameterValues::glideMode },
-        { ParamIds::glideTime, &RawParameterValues::glideTime },
-        { ParamIds::dropOn, &RawParameterValues::dropOn },
-        { ParamIds::dropSemis, &RawParameterValues::dropSemis },
-        { ParamIds::dropTime, &RawParameterValues::dropTime },
-        { ParamIds::trigMode, &RawParameterValues::trigMode },
-        { ParamIds::pitchMode, &RawParameterValues::pitchMode },
-        { ParamIds::drive, &RawParameterValues::drive },
-        { ParamIds::lofiOn, &RawParameterValues::lofiOn },
-        { ParamIds::lofiBits, &RawParameterValues::lofiBits },
-        { ParamIds::lofiRate, &RawParameterValues::lofiRate },
-        { ParamIds::lofiHardBits, &RawParameterValues::lofiHardBits },
-        { ParamIds::filterHP, &RawParameterValues::filterHP },
-        { ParamIds::filterLP, &RawParameterValues::filterLP },
-        { ParamIds::lofiMix, &RawParameterValues::lofiMix },
-        { ParamIds::reverseOn, &RawParameterValues::reverseOn },
-    };
-
-    for (const auto& [id, member] : table)
-        params.*member = apvts.getRawParameterValue (id);
 }
 
 void QuorvelProcessor::installContent()
@@ -189,23 +153,23 @@ EngineSettings QuorvelProcessor::makeEngineSettings() const noexcept
 {
     const EngineSettings d;
     EngineSettings s;
-    s.attack = read (params.attack, d.attack);
-    s.decay = read (params.decay, d.decay);
-    s.sustain = read (params.sustain, d.sustain);
-    s.release = read (params.release, d.release);
-    s.tuneCoarse = readInt (params.tuneCoarse, d.tuneCoarse);
-    s.tuneFine = read (params.tuneFine, d.tuneFine);
-    s.pbRange = readInt (params.pbRange, d.pbRange);
-    s.glideMode = readInt (params.glideMode, d.glideMode);
-    s.glideTime = read (params.glideTime, d.glideTime);
-    s.dropOn = readBool (params.dropOn, d.dropOn);
-    s.dropSemis = readInt (params.dropSemis, d.dropSemis);
-    s.dropTime = read (params.dropTime, d.dropTime);
-    s.mono = readBool (params.voiceMode, d.mono);
-    s.voices = readInt (params.voices, d.voices);
-    s.velSens = read (params.velSens, d.velSens);
-    s.oneShot = readBool (params.trigMode, d.oneShot);
-    s.stretch = readBool (params.pitchMode, d.stretch);
+    s.attack = read (params.of<ParamIds::attack>(), d.attack);
+    s.decay = read (params.of<ParamIds::decay>(), d.decay);
+    s.sustain = read (params.of<ParamIds::sustain>(), d.sustain);
+    s.release = read (params.of<ParamIds::release>(), d.release);
+    s.tuneCoarse = readInt (params.of<ParamIds::tuneCoarse>(), d.tuneCoarse);
+    s.tuneFine = read (params.of<ParamIds::tuneFine>(), d.tuneFine);
+    s.pbRange = readInt (params.of<ParamIds::pbRange>(), d.pbRange);
+    s.glideMode = readInt (params.of<ParamIds::glideMode>(), d.glideMode);
+    s.glideTime = read (params.of<ParamIds::glideTime>(), d.glideTime);
+    s.dropOn = readBool (params.of<ParamIds::dropOn>(), d.dropOn);
+    s.dropSemis = readInt (params.of<ParamIds::dropSemis>(), d.dropSemis);
+    s.dropTime = read (params.of<ParamIds::dropTime>(), d.dropTime);
+    s.mono = readBool (params.of<ParamIds::voiceMode>(), d.mono);
+    s.voices = readInt (params.of<ParamIds::voices>(), d.voices);
+    s.velSens = read (params.of<ParamIds::velSens>(), d.velSens);
+    s.oneShot = readBool (params.of<ParamIds::trigMode>(), d.oneShot);
+    s.stretch = readBool (params.of<ParamIds::pitchMode>(), d.stretch);
     return s;
 }
 
@@ -218,14 +182,14 @@ LofiSettings QuorvelProcessor::makeLofiSettings() const noexcept
 {
     const LofiSettings d;
     LofiSettings s;
-    s.drive = read (params.drive, d.drive);
-    s.on = readBool (params.lofiOn, d.on);
-    s.bits = readInt (params.lofiBits, d.bits);
-    s.rate = read (params.lofiRate, d.rate);
-    s.hardBits = readBool (params.lofiHardBits, d.hardBits);
-    s.mix = read (params.lofiMix, d.mix);
-    s.highPassHz = read (params.filterHP, d.highPassHz);
-    s.lowPassHz = read (params.filterLP, d.lowPassHz);
+    s.drive = read (params.of<ParamIds::drive>(), d.drive);
+    s.on = readBool (params.of<ParamIds::lofiOn>(), d.on);
+    s.bits = readInt (params.of<ParamIds::lofiBits>(), d.bits);
+    s.rate = read (params.of<ParamIds::lofiRate>(), d.rate);
+    s.hardBits = readBool (params.of<ParamIds::lofiHardBits>(), d.hardBits);
+    s.mix = read (params.of<ParamIds::lofiMix>(), d.mix);
+    s.highPassHz = read (params.of<ParamIds::filterHP>(), d.highPassHz);
+    s.lowPassHz = read (params.of<ParamIds::filterLP>(), d.lowPassHz);
     return s;
 }
 

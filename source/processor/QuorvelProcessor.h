@@ -6,6 +6,7 @@
 #include "engine/VaultRecorder.h"
 #include "engine/VoiceEngine.h"
 #include "library/FileBackedLibraryStore.h"
+#include "processor/Parameters.h"
 #include "processor/PlaybackSample.h"
 #include "processor/Presets.h"
 #include "processor/TakeFinaliser.h"
@@ -26,38 +27,6 @@ enum class SampleState : int
     none = 0,
     loaded = 1,
     missing = 2   // restored state named a file that failed to load; path, name and root are kept
-};
-
-/** Raw values of the 27 parameters: the parameter tree's atomics, read lock-free on any thread. */
-struct RawParameterValues
-{
-    std::atomic<float>* attack = nullptr;
-    std::atomic<float>* decay = nullptr;
-    std::atomic<float>* sustain = nullptr;
-    std::atomic<float>* release = nullptr;
-    std::atomic<float>* tuneCoarse = nullptr;
-    std::atomic<float>* tuneFine = nullptr;
-    std::atomic<float>* pbRange = nullptr;
-    std::atomic<float>* voiceMode = nullptr;
-    std::atomic<float>* voices = nullptr;
-    std::atomic<float>* velSens = nullptr;
-    std::atomic<float>* outputGain = nullptr;
-    std::atomic<float>* glideMode = nullptr;
-    std::atomic<float>* glideTime = nullptr;
-    std::atomic<float>* dropOn = nullptr;
-    std::atomic<float>* dropSemis = nullptr;
-    std::atomic<float>* dropTime = nullptr;
-    std::atomic<float>* trigMode = nullptr;
-    std::atomic<float>* pitchMode = nullptr;
-    std::atomic<float>* drive = nullptr;
-    std::atomic<float>* lofiOn = nullptr;
-    std::atomic<float>* lofiBits = nullptr;
-    std::atomic<float>* lofiRate = nullptr;
-    std::atomic<float>* lofiHardBits = nullptr;
-    std::atomic<float>* filterHP = nullptr;
-    std::atomic<float>* filterLP = nullptr;
-    std::atomic<float>* lofiMix = nullptr;
-    std::atomic<float>* reverseOn = nullptr;
 };
 
 /** The plug-in's audio processor. Members marked "message thread" are read and written there under
@@ -255,7 +224,6 @@ private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
 
-    void cacheParameterPointers();
     void installContent();
     void recoverCrashedTakes();
     void runStartupHooks();

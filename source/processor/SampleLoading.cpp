@@ -10,7 +10,8 @@ namespace
 {
 bool isReverseOn (const QuorvelProcessor& processor) noexcept
 {
-    return processor.params.reverseOn != nullptr && processor.params.reverseOn->load() > 0.5f;
+    const auto* reverse = processor.params.of<ParamIds::reverseOn>();
+    return reverse != nullptr && reverse->load() > 0.5f;
 }
 
 /** The processor's edit state, as the next playback sample is built from it. */

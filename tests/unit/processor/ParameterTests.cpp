@@ -213,8 +213,8 @@ TEST_F (ParameterTable, valuesThatAreNotFiniteReadAsTheDefaults)
     const qv::LofiSettings ld;
     for (const float bad : { std::nanf (""), INFINITY, -INFINITY })
     {
-        for (const auto* id : qv::ParamIds::cacheOrder)
-            processor.apvts.getRawParameterValue (id)->store (bad);
+        for (const auto& spec : qv::parameterTable)
+            processor.apvts.getRawParameterValue (spec.id)->store (bad);
 
         const auto e = processor.makeEngineSettings();
         EXPECT_EQ (e.attack, d.attack) << bad;
