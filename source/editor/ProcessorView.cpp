@@ -25,13 +25,13 @@ ProcessorView readProcessorView (QuorvelProcessor& processor)
     view.rootNote = processor.engine.rootNote.load();
     view.rootInfo = processor.rootInfo;
 
-    view.trimStart = processor.trimStart;
-    view.trimEnd = processor.trimEnd;
-    view.fadeInMs = processor.fadeInMs;
-    view.fadeOutMs = processor.fadeOutMs;
-    view.fadeInCurve = processor.fadeInCurve;
-    view.fadeOutCurve = processor.fadeOutCurve;
-    view.loopOn = processor.loopOn;
+    view.trimStart = processor.edits.trimStart;
+    view.trimEnd = processor.edits.trimEnd;
+    view.fadeInMs = processor.edits.fadeInMs;
+    view.fadeOutMs = processor.edits.fadeOutMs;
+    view.fadeInCurve = processor.edits.fadeInCurve;
+    view.fadeOutCurve = processor.edits.fadeOutCurve;
+    view.loopOn = processor.edits.loopOn;
     view.loop = processor.getLoopRegion();
 
     view.presetName = processor.currentPresetName;

@@ -46,19 +46,8 @@ juce::File getCollectDirectory()
 SampleMetadata QuorvelProcessor::buildMetadata()
 {
     auto record = libraryStore.load (samplePath).value_or (SampleMetadata {});
-    const auto loop = loopOn ? getLoopRegion() : LoopRegion {};
-    const auto storeLoop = loopOn && loop.valid;
-
     record.rootNote = engine.rootNote.load();
-    record.sustainLoop = loopOn;
-    record.loopStart = storeLoop ? loop.start : -1.0;
-    record.loopEnd = storeLoop ? loop.end : -1.0;
-    record.trimStart = trimStart;
-    record.trimEnd = trimEnd;
-    record.fadeInMs = fadeInMs;
-    record.fadeOutMs = fadeOutMs;
-    record.fadeInCurve = fadeInCurve;
-    record.fadeOutCurve = fadeOutCurve;
+    writeEditsToMetadata (edits, edits.loopOn ? getLoopRegion() : LoopRegion {}, record);
     return record;
 }
 
@@ -123,16 +112,9 @@ void QuorvelProcessor::markSampleMissing (const juce::String& path, const juce::
     sampleName = name;
     loadedSample.reset();
     playbackSample.reset();
-    loopOn = false;
     activeLoopStart = 0;
     activeLoopEnd = 0;
-    manualLoopValid = false;
-    trimStart = -1.0;
-    trimEnd = -1.0;
-    fadeInMs = 0.0f;
-    fadeOutMs = 0.0f;
-    fadeInCurve = 0;
-    fadeOutCurve = 0;
+    edits = {};
     engine.rootNote.store (juce::jlimit (0, 127, rootNote));
     engine.setSample (nullptr);
     bumpSampleGeneration();

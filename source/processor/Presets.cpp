@@ -1,9 +1,9 @@
 #include "processor/Presets.h"
 
+#include "model/StateIds.h"
 #include "platform/Platform.h"
 #include "processor/ContentFolders.h"
 #include "processor/QuorvelProcessor.h"
-#include "processor/StateTree.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,8 +12,6 @@ namespace qv
 {
 namespace
 {
-const juce::Identifier presetNameId { "presetName" };
-
 // Windows orders file names ignoring case by comparing upper-case characters ("A", "aa", "a_b",
 // "b", "_x"); Linux would not. Names equal but for case stay in a fixed order.
 bool comesBefore (const juce::File& a, const juce::File& b)
@@ -201,7 +199,7 @@ juce::Result QuorvelProcessor::savePreset (const juce::String& name)
         return juce::Result::fail ("Not a valid preset name: " + name);
 
     auto tree = createStateTree (false);
-    tree.setProperty (presetNameId, name, nullptr);
+    tree.setProperty (StateIds::presetName, name, nullptr);
 
     folder.createDirectory();
     const auto file = folder.getChildFile (name + presetFileExtension);
@@ -229,7 +227,7 @@ juce::Result QuorvelProcessor::loadPresetFile (const juce::File& file)
         return juce::Result::fail ("Not a Quorvel preset: " + file.getFileName());
 
     // An empty name would read as "no preset" and make the next step start browsing afresh.
-    const auto savedName = tree[presetNameId].toString();
+    const auto savedName = tree[StateIds::presetName].toString();
     currentPresetName = savedName.isNotEmpty() ? savedName : file.getFileNameWithoutExtension();
     currentPresetFile = file;
     return juce::Result::ok();

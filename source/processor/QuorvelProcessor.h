@@ -194,24 +194,15 @@ public:
     juce::ValueTree presetSnapshot;
     std::shared_ptr<SampleData> loadedSample;
     std::shared_ptr<SampleData> playbackSample;
-    double trimStart = -1.0;
-    double trimEnd = -1.0;
-    float fadeInMs = 0.0f;
-    float fadeOutMs = 0.0f;
-    int fadeInCurve = 0;
-    int fadeOutCurve = 0;
+    SampleEdits edits;
     juce::TimeSliceThread vaultThread { "Quorvel Vault IO" };
     VaultRecorder vaultRecorder;
     TakeFinaliser takeFinaliser { vaultThread };
     std::vector<TakeInfo> takes;
     VaultSettings vaultSettings;
     juce::String pendingMessage;
-    bool loopOn = false;
     int activeLoopStart = 0;
     int activeLoopEnd = 0;
-    int manualLoopStart = 0;
-    int manualLoopEnd = 0;
-    bool manualLoopValid = false;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother;
     RawParameterValues params;
 
@@ -225,6 +216,16 @@ private:
     void timerCallback() override;
 
     void installContent();
+    bool isReverseOn() const noexcept;
+    PlaybackEdits currentPlaybackEdits() const noexcept;
+    /** Under stateLock: makes a built copy the playback sample and hands it to the engine. */
+    void publishPlayback (PlaybackBuild build);
+    void unloadSample();
+    void applySavedEdits (const juce::ValueTree& current, int root);
+    void restoreSample (const juce::ValueTree& current);
+    juce::ValueTree createCurrentSampleTree() const;
+    void writeSessionValues (juce::ValueTree& root) const;
+    void restoreSessionValues (const juce::ValueTree& root);
     void recoverCrashedTakes();
     void runStartupHooks();
     void waitForMessageThreadCallbacks();

@@ -31,7 +31,7 @@ Committed committed (QuorvelProcessor& processor)
 {
     const auto loop = processor.getLoopRegion();
     const juce::ScopedLock lock (processor.stateLock);
-    return { processor.trimStart, processor.trimEnd, loop.valid, loop.start, loop.end, processor.fadeInMs, processor.fadeOutMs };
+    return { processor.edits.trimStart, processor.edits.trimEnd, loop.valid, loop.start, loop.end, processor.edits.fadeInMs, processor.edits.fadeOutMs };
 }
 
 void expectCommitted (QuorvelProcessor& processor, const Committed& expected, const juce::String& label)
@@ -100,8 +100,8 @@ TEST_F (WaveformEditing, theReleasedFadeKeepsItsCurve)
     processor.setFadeIn (0.0f, 2);
     dragFromTo (23, xOf (6000));
     const juce::ScopedLock lock (processor.stateLock);
-    EXPECT_FLOAT_EQ (processor.fadeInMs, 125.0f);
-    EXPECT_EQ (processor.fadeInCurve, 2);
+    EXPECT_FLOAT_EQ (processor.edits.fadeInMs, 125.0f);
+    EXPECT_EQ (processor.edits.fadeInCurve, 2);
 }
 
 TEST_F (WaveformEditing, reversedTheFadeInHandleSitsAtTheTrimEnd)
@@ -112,8 +112,8 @@ TEST_F (WaveformEditing, reversedTheFadeInHandleSitsAtTheTrimEnd)
 
     dragFromTo (687, xOf (42000));
     const juce::ScopedLock lock (processor.stateLock);
-    EXPECT_FLOAT_EQ (processor.fadeInMs, 125.0f);
-    EXPECT_FLOAT_EQ (processor.fadeOutMs, 0.0f);
+    EXPECT_FLOAT_EQ (processor.edits.fadeInMs, 125.0f);
+    EXPECT_FLOAT_EQ (processor.edits.fadeOutMs, 0.0f);
 }
 
 TEST_F (WaveformEditing, aClickOnAHandleWithoutMovingCommitsTheSameValue)
@@ -127,8 +127,8 @@ TEST_F (WaveformEditing, aClickOnAHandleWithoutMovingCommitsTheSameValue)
 
     EXPECT_EQ (changes, 1);
     const juce::ScopedLock lock (processor.stateLock);
-    EXPECT_FLOAT_EQ (processor.fadeInMs, 50.0f);
-    EXPECT_EQ (processor.fadeInCurve, 1);
+    EXPECT_FLOAT_EQ (processor.edits.fadeInMs, 50.0f);
+    EXPECT_EQ (processor.edits.fadeInCurve, 1);
     EXPECT_NE (processor.playbackSample.get(), playbackBefore) << "the release rebuilt the playback sample";
 }
 
@@ -214,9 +214,9 @@ TEST_F (WaveformEditing, withoutASampleAPressPicksAnEdgeHandleAndCommitsNothingH
     }
     EXPECT_EQ (emptyChanges, 2);
     const juce::ScopedLock lock (empty.stateLock);
-    EXPECT_EQ (empty.trimStart, -1.0);
-    EXPECT_EQ (empty.trimEnd, -1.0);
-    EXPECT_EQ (empty.fadeOutMs, 0.0f);
+    EXPECT_EQ (empty.edits.trimStart, -1.0);
+    EXPECT_EQ (empty.edits.trimEnd, -1.0);
+    EXPECT_EQ (empty.edits.fadeOutMs, 0.0f);
 }
 
 TEST_F (WaveformEditing, draggingAZoomedViewAwayFromTheHandlesPans)

@@ -138,10 +138,10 @@ TEST_F (CollectingFixture, CollectCopiesSavesImportsAndReloads)
     EXPECT_EQ (processor.samplePath, target.getFullPathName());
     EXPECT_EQ (processor.rootInfo.source, RootNoteSource::savedMetadata);
     EXPECT_TRUE (processor.rootInfo.description.startsWith ("saved metadata: "));
-    EXPECT_FLOAT_EQ (processor.fadeInMs, 20.0f);
-    EXPECT_EQ (processor.fadeInCurve, 2);
-    EXPECT_DOUBLE_EQ (processor.trimStart, 100.0);
-    EXPECT_DOUBLE_EQ (processor.trimEnd, 20000.0);
+    EXPECT_FLOAT_EQ (processor.edits.fadeInMs, 20.0f);
+    EXPECT_EQ (processor.edits.fadeInCurve, 2);
+    EXPECT_DOUBLE_EQ (processor.edits.trimStart, 100.0);
+    EXPECT_DOUBLE_EQ (processor.edits.trimEnd, 20000.0);
 
     const auto xml = readLibraryXml (processor.libraryStore.getLibraryFile());
     ASSERT_NE (xml, nullptr);
@@ -231,9 +231,9 @@ TEST_F (CollectingFixture, MissingStateKeepsPathNameAndRootAndSilencesTheSample)
     EXPECT_EQ (processor.engine.rootNote.load(), 127);
     EXPECT_EQ (processor.getSampleData(), nullptr);
     EXPECT_EQ (processor.playbackSample, nullptr);
-    EXPECT_FLOAT_EQ (processor.fadeInMs, 0.0f);
-    EXPECT_DOUBLE_EQ (processor.trimStart, -1.0);
-    EXPECT_FALSE (processor.loopOn);
+    EXPECT_FLOAT_EQ (processor.edits.fadeInMs, 0.0f);
+    EXPECT_DOUBLE_EQ (processor.edits.trimStart, -1.0);
+    EXPECT_FALSE (processor.edits.loopOn);
 }
 
 TEST_F (CollectingFixture, RecoverFromFileKeepsTheSessionRoot)
@@ -254,7 +254,7 @@ TEST_F (CollectingFixture, RecoverFromFileKeepsTheSessionRoot)
     EXPECT_EQ (processor.rootInfo.note, 48);
     EXPECT_EQ (processor.rootInfo.source, RootNoteSource::savedMetadata);
     EXPECT_EQ (processor.rootInfo.description, "recovered from session: C2");
-    EXPECT_FLOAT_EQ (processor.fadeOutMs, 12.0f) << "the library's edits for the new file stay";
+    EXPECT_FLOAT_EQ (processor.edits.fadeOutMs, 12.0f) << "the library's edits for the new file stay";
 }
 
 TEST_F (CollectingFixture, FailedRecoveryStaysMissing)

@@ -23,12 +23,12 @@ TEST (ProcessorDefaults, freshInstanceHasNoSampleAndDefaultState)
     EXPECT_TRUE (p.rootInfo.description.isEmpty());
     EXPECT_EQ (p.loadedSample, nullptr);
     EXPECT_EQ (p.playbackSample, nullptr);
-    EXPECT_EQ (p.trimStart, -1.0);
-    EXPECT_EQ (p.trimEnd, -1.0);
-    EXPECT_EQ (p.fadeInMs, 0.0f);
-    EXPECT_EQ (p.fadeOutCurve, 0);
-    EXPECT_FALSE (p.loopOn);
-    EXPECT_FALSE (p.manualLoopValid);
+    EXPECT_EQ (p.edits.trimStart, -1.0);
+    EXPECT_EQ (p.edits.trimEnd, -1.0);
+    EXPECT_EQ (p.edits.fadeInMs, 0.0f);
+    EXPECT_EQ (p.edits.fadeOutCurve, 0);
+    EXPECT_FALSE (p.edits.loopOn);
+    EXPECT_FALSE (p.edits.manualLoopValid);
     EXPECT_TRUE (p.vaultSettings.stereo);
     EXPECT_EQ (p.vaultSettings.bits, 16);
     EXPECT_EQ (p.vaultSettings.kitScale, 0);

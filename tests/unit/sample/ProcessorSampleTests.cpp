@@ -18,10 +18,10 @@ struct ProcessorSnapshot
     explicit ProcessorSnapshot (QuorvelProcessor& p)
         : sampleState (p.sampleState), rootInfo (p.rootInfo), samplePath (p.samplePath), sampleName (p.sampleName),
           currentPresetName (p.currentPresetName), loadedSample (p.loadedSample), playbackSample (p.playbackSample),
-          trimStart (p.trimStart), trimEnd (p.trimEnd), fadeInMs (p.fadeInMs), fadeOutMs (p.fadeOutMs),
-          fadeInCurve (p.fadeInCurve), fadeOutCurve (p.fadeOutCurve), loopOn (p.loopOn),
-          activeLoopStart (p.activeLoopStart), activeLoopEnd (p.activeLoopEnd), manualLoopStart (p.manualLoopStart),
-          manualLoopEnd (p.manualLoopEnd), manualLoopValid (p.manualLoopValid), engineRoot (p.engine.rootNote.load()),
+          trimStart (p.edits.trimStart), trimEnd (p.edits.trimEnd), fadeInMs (p.edits.fadeInMs), fadeOutMs (p.edits.fadeOutMs),
+          fadeInCurve (p.edits.fadeInCurve), fadeOutCurve (p.edits.fadeOutCurve), loopOn (p.edits.loopOn),
+          activeLoopStart (p.activeLoopStart), activeLoopEnd (p.activeLoopEnd), manualLoopStart (p.edits.manualLoopStart),
+          manualLoopEnd (p.edits.manualLoopEnd), manualLoopValid (p.edits.manualLoopValid), engineRoot (p.engine.rootNote.load()),
           playedAudio (p.playbackSample != nullptr ? p.playbackSample->buffer : juce::AudioBuffer<float>())
     {
     }
@@ -37,18 +37,18 @@ struct ProcessorSnapshot
         EXPECT_EQ (p.currentPresetName, currentPresetName);
         EXPECT_EQ (p.loadedSample, loadedSample);
         EXPECT_EQ (p.playbackSample, playbackSample);
-        EXPECT_EQ (p.trimStart, trimStart);
-        EXPECT_EQ (p.trimEnd, trimEnd);
-        EXPECT_EQ (p.fadeInMs, fadeInMs);
-        EXPECT_EQ (p.fadeOutMs, fadeOutMs);
-        EXPECT_EQ (p.fadeInCurve, fadeInCurve);
-        EXPECT_EQ (p.fadeOutCurve, fadeOutCurve);
-        EXPECT_EQ (p.loopOn, loopOn);
+        EXPECT_EQ (p.edits.trimStart, trimStart);
+        EXPECT_EQ (p.edits.trimEnd, trimEnd);
+        EXPECT_EQ (p.edits.fadeInMs, fadeInMs);
+        EXPECT_EQ (p.edits.fadeOutMs, fadeOutMs);
+        EXPECT_EQ (p.edits.fadeInCurve, fadeInCurve);
+        EXPECT_EQ (p.edits.fadeOutCurve, fadeOutCurve);
+        EXPECT_EQ (p.edits.loopOn, loopOn);
         EXPECT_EQ (p.activeLoopStart, activeLoopStart);
         EXPECT_EQ (p.activeLoopEnd, activeLoopEnd);
-        EXPECT_EQ (p.manualLoopStart, manualLoopStart);
-        EXPECT_EQ (p.manualLoopEnd, manualLoopEnd);
-        EXPECT_EQ (p.manualLoopValid, manualLoopValid);
+        EXPECT_EQ (p.edits.manualLoopStart, manualLoopStart);
+        EXPECT_EQ (p.edits.manualLoopEnd, manualLoopEnd);
+        EXPECT_EQ (p.edits.manualLoopValid, manualLoopValid);
         EXPECT_EQ (p.engine.rootNote.load(), engineRoot);
         expectSameAudio (p.playbackSample->buffer, playedAudio);
     }
@@ -159,14 +159,14 @@ TEST (SampleLoading, SavedMetadataGivesTheRootAndTheEdits)
     EXPECT_EQ (processor.rootInfo.source, RootNoteSource::savedMetadata);
     EXPECT_EQ (processor.rootInfo.description, "saved metadata: D2");
     EXPECT_EQ (processor.engine.rootNote.load(), 50);
-    EXPECT_EQ (processor.trimStart, 100.0);
-    EXPECT_EQ (processor.trimEnd, 80000.0);
-    EXPECT_EQ (processor.fadeInMs, 5.0f);
-    EXPECT_EQ (processor.fadeOutMs, 10.0f);
-    EXPECT_EQ (processor.fadeInCurve, 1);
-    EXPECT_EQ (processor.fadeOutCurve, 2);
-    EXPECT_TRUE (processor.loopOn);
-    EXPECT_TRUE (processor.manualLoopValid);
+    EXPECT_EQ (processor.edits.trimStart, 100.0);
+    EXPECT_EQ (processor.edits.trimEnd, 80000.0);
+    EXPECT_EQ (processor.edits.fadeInMs, 5.0f);
+    EXPECT_EQ (processor.edits.fadeOutMs, 10.0f);
+    EXPECT_EQ (processor.edits.fadeInCurve, 1);
+    EXPECT_EQ (processor.edits.fadeOutCurve, 2);
+    EXPECT_TRUE (processor.edits.loopOn);
+    EXPECT_TRUE (processor.edits.manualLoopValid);
     EXPECT_EQ (processor.activeLoopStart, 1900);
     EXPECT_EQ (processor.activeLoopEnd, 19900);
     EXPECT_EQ (processor.playbackSample->buffer.getNumSamples(), 79900);
@@ -178,11 +178,11 @@ TEST (SampleLoading, SavedMetadataGivesTheRootAndTheEdits)
     // A second load of a file without a record starts from the defaults again.
     const auto other = writeTone (folder, "other A3.wav", 440.0, 1.0);
     ASSERT_TRUE (processor.loadSampleFile (other).wasOk());
-    EXPECT_EQ (processor.trimStart, -1.0);
-    EXPECT_EQ (processor.trimEnd, -1.0);
-    EXPECT_EQ (processor.fadeInMs, 0.0f);
-    EXPECT_FALSE (processor.loopOn);
-    EXPECT_FALSE (processor.manualLoopValid);
+    EXPECT_EQ (processor.edits.trimStart, -1.0);
+    EXPECT_EQ (processor.edits.trimEnd, -1.0);
+    EXPECT_EQ (processor.edits.fadeInMs, 0.0f);
+    EXPECT_FALSE (processor.edits.loopOn);
+    EXPECT_FALSE (processor.edits.manualLoopValid);
     EXPECT_FALSE (processor.getLoopRegion().valid);
 }
 
@@ -205,35 +205,35 @@ TEST (SampleLoading, NonFiniteAndHugeSavedValuesAreUnsetOrClamped)
     processor.libraryStore.save (file.getFullPathName(), saved);
 
     ASSERT_TRUE (processor.loadSampleFile (file).wasOk());
-    EXPECT_EQ (processor.trimStart, -1.0);
-    EXPECT_EQ (processor.trimEnd, -1.0);
-    EXPECT_EQ (processor.fadeInMs, 0.0f);
-    EXPECT_EQ (processor.fadeOutMs, 0.0f);
+    EXPECT_EQ (processor.edits.trimStart, -1.0);
+    EXPECT_EQ (processor.edits.trimEnd, -1.0);
+    EXPECT_EQ (processor.edits.fadeInMs, 0.0f);
+    EXPECT_EQ (processor.edits.fadeOutMs, 0.0f);
     EXPECT_EQ (processor.playbackSample->buffer.getNumSamples(), 44100);
-    ASSERT_TRUE (processor.manualLoopValid);
-    EXPECT_EQ (processor.manualLoopStart, 1000);
-    EXPECT_EQ (processor.manualLoopEnd, std::numeric_limits<int>::max());
+    ASSERT_TRUE (processor.edits.manualLoopValid);
+    EXPECT_EQ (processor.edits.manualLoopStart, 1000);
+    EXPECT_EQ (processor.edits.manualLoopEnd, std::numeric_limits<int>::max());
     EXPECT_EQ (processor.activeLoopStart, 1000);
     EXPECT_EQ (processor.activeLoopEnd, 44098);
 
     processor.setTrimRange (1.0e12, nan);
-    EXPECT_EQ (processor.trimStart, 1.0e12);
-    EXPECT_EQ (processor.trimEnd, -1.0);
+    EXPECT_EQ (processor.edits.trimStart, 1.0e12);
+    EXPECT_EQ (processor.edits.trimEnd, -1.0);
     EXPECT_EQ (processor.playbackSample->buffer.getNumSamples(), 1);
 
     processor.setTrimRange (-inf, 1.0e300);
-    EXPECT_EQ (processor.trimStart, -1.0);
+    EXPECT_EQ (processor.edits.trimStart, -1.0);
     EXPECT_EQ (processor.playbackSample->buffer.getNumSamples(), 44100);
 
     processor.setLoopPoints (nan, 5000.0);
-    EXPECT_EQ (processor.manualLoopStart, 1000);
+    EXPECT_EQ (processor.edits.manualLoopStart, 1000);
     processor.setLoopPoints (-1.0e12, 1.0e12);
-    EXPECT_EQ (processor.manualLoopStart, 0);
-    EXPECT_EQ (processor.manualLoopEnd, 44100);
+    EXPECT_EQ (processor.edits.manualLoopStart, 0);
+    EXPECT_EQ (processor.edits.manualLoopEnd, 44100);
 
     processor.setFadeIn (std::numeric_limits<float>::infinity(), 9);
-    EXPECT_EQ (processor.fadeInMs, 0.0f);
-    EXPECT_EQ (processor.fadeInCurve, 4);
+    EXPECT_EQ (processor.edits.fadeInMs, 0.0f);
+    EXPECT_EQ (processor.edits.fadeInCurve, 4);
 }
 
 TEST (SampleLoading, EveryLoadErrorLeavesTheSampleItsEditsAndWhatPlays)
@@ -250,7 +250,7 @@ TEST (SampleLoading, EveryLoadErrorLeavesTheSampleItsEditsAndWhatPlays)
     processor.setLoopPoints (5000.0, 40000.0);
     processor.setRootNoteOverride (62);
     processor.currentPresetName = "Prize";
-    ASSERT_TRUE (processor.loopOn);
+    ASSERT_TRUE (processor.edits.loopOn);
     const ProcessorSnapshot before (processor);
 
     // Damaged copies of valid files, built here.
@@ -363,13 +363,13 @@ TEST (PlaybackEdits, SustainLoopSwitch)
     ASSERT_TRUE (processor.loadSampleFile (writeTone (folder, "blip.wav", 440.0, 0.2)).wasOk());
     const auto result = processor.setSustainLoop (true);
     EXPECT_EQ (result.getErrorMessage(), "Sample too short or quiet to sustain-loop.");
-    EXPECT_FALSE (processor.loopOn);
+    EXPECT_FALSE (processor.edits.loopOn);
     EXPECT_FALSE (processor.playbackSample->hasLoop);
     EXPECT_FALSE (processor.getLoopRegion().valid);
 
     ASSERT_TRUE (processor.loadSampleFile (writeTone (folder, "long.wav", 440.0, 2.0)).wasOk());
     EXPECT_TRUE (processor.setSustainLoop (true).wasOk());
-    EXPECT_TRUE (processor.loopOn);
+    EXPECT_TRUE (processor.edits.loopOn);
     EXPECT_TRUE (processor.playbackSample->hasLoop);
     EXPECT_EQ (processor.playbackSample->loopStart, processor.activeLoopStart);
     EXPECT_EQ (processor.playbackSample->loopEnd, processor.activeLoopEnd);
@@ -415,11 +415,11 @@ TEST (PlaybackEdits, FadesAreKeptWithoutASample)
     processor.setFadeIn (12.5f, 7);
     processor.setFadeOut (-3.0f, -2);
     processor.setLoopPoints (10.0, 5000.0);
-    EXPECT_EQ (processor.fadeInMs, 12.5f);
-    EXPECT_EQ (processor.fadeInCurve, 4);
-    EXPECT_EQ (processor.fadeOutMs, 0.0f);
-    EXPECT_EQ (processor.fadeOutCurve, 0);
-    EXPECT_FALSE (processor.manualLoopValid);
+    EXPECT_EQ (processor.edits.fadeInMs, 12.5f);
+    EXPECT_EQ (processor.edits.fadeInCurve, 4);
+    EXPECT_EQ (processor.edits.fadeOutMs, 0.0f);
+    EXPECT_EQ (processor.edits.fadeOutCurve, 0);
+    EXPECT_FALSE (processor.edits.manualLoopValid);
     EXPECT_EQ (processor.playbackSample, nullptr);
 }
 
@@ -495,7 +495,7 @@ TEST (StartupHook, AutoloadAndAutoloop)
         QuorvelProcessor processor;
         EXPECT_EQ (processor.sampleState, SampleState::loaded);
         EXPECT_EQ (processor.sampleName, "long");
-        EXPECT_TRUE (processor.loopOn);
+        EXPECT_TRUE (processor.edits.loopOn);
         EXPECT_TRUE (processor.playbackSample->hasLoop);
     }
 
@@ -504,14 +504,14 @@ TEST (StartupHook, AutoloadAndAutoloop)
         const StartupEnvironment environment (longTone.getFullPathName(), notOne);
         QuorvelProcessor processor;
         EXPECT_EQ (processor.sampleState, SampleState::loaded);
-        EXPECT_FALSE (processor.loopOn) << notOne;
+        EXPECT_FALSE (processor.edits.loopOn) << notOne;
     }
 
     {
         const StartupEnvironment environment (shortTone.getFullPathName(), "1");
         QuorvelProcessor processor;
         EXPECT_EQ (processor.sampleState, SampleState::loaded);
-        EXPECT_FALSE (processor.loopOn);
+        EXPECT_FALSE (processor.edits.loopOn);
     }
 
     for (const auto& path : { folder.get().getFullPathName(), folder.file ("gone.wav").getFullPathName(), juce::String() })
@@ -520,7 +520,7 @@ TEST (StartupHook, AutoloadAndAutoloop)
         QuorvelProcessor processor;
         EXPECT_EQ (processor.sampleState, SampleState::none) << path;
         EXPECT_EQ (processor.loadedSample, nullptr);
-        EXPECT_FALSE (processor.loopOn);
+        EXPECT_FALSE (processor.edits.loopOn);
     }
 }
 } // namespace

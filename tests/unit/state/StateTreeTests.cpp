@@ -1,6 +1,6 @@
 #include "StateTestSupport.h"
 
-#include "processor/StateTree.h"
+#include "processor/StateStreamReader.h"
 
 #include <cmath>
 
@@ -224,9 +224,9 @@ TEST (StateTree, missingSampleKeepsPathNameAndRootForRecovery)
     EXPECT_EQ (p.samplePath, gone);
     EXPECT_EQ (p.sampleName, "gone");
     EXPECT_EQ (p.engine.rootNote.load(), 127);
-    EXPECT_EQ (p.trimStart, -1.0);
-    EXPECT_EQ (p.fadeInMs, 0.0f);
-    EXPECT_FALSE (p.loopOn);
+    EXPECT_EQ (p.edits.trimStart, -1.0);
+    EXPECT_EQ (p.edits.fadeInMs, 0.0f);
+    EXPECT_FALSE (p.edits.loopOn);
 
     const auto current = p.createStateTree (true).getChildWithName ("CurrentSample");
     ASSERT_TRUE (current.isValid());
@@ -321,9 +321,9 @@ TEST (StateTree, loadedSampleRoundTripsThroughTheHostState)
     EXPECT_EQ (b.sampleState, SampleState::loaded);
     EXPECT_EQ (b.rootInfo.source, RootNoteSource::savedMetadata);
     EXPECT_TRUE (b.rootInfo.description.startsWith ("from session state: "));
-    EXPECT_EQ (b.trimStart, 1000.0);
-    EXPECT_EQ (b.fadeOutCurve, 3);
-    EXPECT_TRUE (b.loopOn);
+    EXPECT_EQ (b.edits.trimStart, 1000.0);
+    EXPECT_EQ (b.edits.fadeOutCurve, 3);
+    EXPECT_TRUE (b.edits.loopOn);
     EXPECT_EQ (b.guiScale, 1.25f);
     EXPECT_TRUE (sameBytes (stateOf (b), first));
 }
@@ -499,10 +499,10 @@ TEST_F (HostileState, absurdNumbersInTheCurrentSampleReadAsDefaults)
 
         EXPECT_EQ (p.sampleState, SampleState::loaded);
         EXPECT_EQ (p.engine.rootNote.load(), 60);
-        EXPECT_EQ (p.trimStart, -1.0);
-        EXPECT_EQ (p.trimEnd, -1.0);
-        EXPECT_EQ (p.fadeInMs, 0.0f);
-        EXPECT_EQ (p.fadeOutMs, 0.0f);
-        EXPECT_EQ (p.fadeInCurve, 0);
+        EXPECT_EQ (p.edits.trimStart, -1.0);
+        EXPECT_EQ (p.edits.trimEnd, -1.0);
+        EXPECT_EQ (p.edits.fadeInMs, 0.0f);
+        EXPECT_EQ (p.edits.fadeOutMs, 0.0f);
+        EXPECT_EQ (p.edits.fadeInCurve, 0);
     }
 }
