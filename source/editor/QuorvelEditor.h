@@ -1,6 +1,5 @@
 #pragma once
 
-#include "editor/ProcessorView.h"
 #include "editor/look/ArcadeLookAndFeel.h"
 #include "editor/panels/GruskDrawer.h"
 #include "editor/panels/LibraryPanel.h"
@@ -9,6 +8,7 @@
 #include "editor/waveform/CrtWaveform.h"
 #include "editor/widgets/SegmentSwitch.h"
 #include "processor/Parameters.h"
+#include "processor/QuorvelProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -286,7 +286,7 @@ private:
 
     void timerCallback() override;
 
-    void showFadeCurves (const ProcessorView& view);
+    void showFadeCurves (const ProcessorSnapshot& view);
     void startPowerOn();
     void watchSample();
     void runPowerOn();

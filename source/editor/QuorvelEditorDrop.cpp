@@ -30,7 +30,7 @@ void QuorvelEditor::filesDropped (const juce::StringArray& files, int, int)
     dragHover = false;
     repaint();
 
-    if (const auto file = chooseDroppedFile (getAudioFormats (processor), files))
+    if (const auto file = chooseDroppedFile (processor.getAudioFormats(), files))
         loadToken (*file);
 }
 } // namespace qv

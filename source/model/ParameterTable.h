@@ -48,7 +48,7 @@ enum class ParameterKind
 
 /** Everything that defines one parameter. Ranges and defaults are in the parameter's own units;
     a choice's default is its first text and a toggle's is off. */
-struct ParameterSpec
+struct ParameterDefinition
 {
     const char* id;
     const char* name;
@@ -64,29 +64,29 @@ inline constexpr size_t parameterCount = 27;
 
 namespace detail
 {
-constexpr ParameterSpec continuous (const char* id, const char* name, float min, float max, float skew, float defaultValue)
+constexpr ParameterDefinition continuous (const char* id, const char* name, float min, float max, float skew, float defaultValue)
 {
     return { id, name, ParameterKind::continuous, min, max, skew, defaultValue, {} };
 }
 
-constexpr ParameterSpec whole (const char* id, const char* name, int min, int max, int defaultValue)
+constexpr ParameterDefinition whole (const char* id, const char* name, int min, int max, int defaultValue)
 {
     return { id, name, ParameterKind::whole, (float) min, (float) max, 1.0f, (float) defaultValue, {} };
 }
 
-constexpr ParameterSpec choice (const char* id, const char* name, std::array<const char*, 3> texts)
+constexpr ParameterDefinition choice (const char* id, const char* name, std::array<const char*, 3> texts)
 {
     return { id, name, ParameterKind::choice, 0.0f, 1.0f, 1.0f, 0.0f, texts };
 }
 
-constexpr ParameterSpec toggle (const char* id, const char* name)
+constexpr ParameterDefinition toggle (const char* id, const char* name)
 {
     return { id, name, ParameterKind::toggle, 0.0f, 1.0f, 1.0f, 0.0f, {} };
 }
 } // namespace detail
 
 /** The 27 parameters in layout order, which is also the order the host lists them. */
-inline constexpr std::array<ParameterSpec, parameterCount> parameterTable { {
+inline constexpr std::array<ParameterDefinition, parameterCount> parameterTable { {
     detail::continuous (ParamIds::attack, "Attack", 0.0f, 5000.0f, 0.3f, 1.0f),
     detail::continuous (ParamIds::decay, "Decay", 1.0f, 10000.0f, 0.3f, 500.0f),
     detail::continuous (ParamIds::sustain, "Sustain", 0.0f, 1.0f, 1.0f, 1.0f),

@@ -1,7 +1,6 @@
-#include "processor/Collecting.h"
+#include "processor/QuorvelProcessor.h"
 
 #include "platform/Platform.h"
-#include "processor/QuorvelProcessor.h"
 
 namespace qv
 {
@@ -38,30 +37,30 @@ juce::String missingFileName (const juce::String& samplePath)
 }
 } // namespace
 
-juce::File getCollectDirectory()
+juce::File QuorvelProcessor::getCollectDirectory()
 {
     return platform::getPathFromEnvironment ("QUORVEL_COLLECT_DIR", platform::getMusicDirectory().getChildFile ("Quorvel Library"));
 }
 
 SampleMetadata QuorvelProcessor::buildMetadata()
 {
-    auto record = libraryStore.load (samplePath).value_or (SampleMetadata {});
-    record.rootNote = engine.rootNote.load();
-    writeEditsToMetadata (edits, edits.loopOn ? getLoopRegion() : LoopRegion {}, record);
+    auto record = libraryStore.load (currentSample.path).value_or (SampleMetadata {});
+    record.rootNote = audio.engine.rootNote.load();
+    writeEditsToMetadata (editing.edits, editing.edits.loopOn ? getLoopRegion() : LoopRegion {}, record);
     return record;
 }
 
 juce::Result QuorvelProcessor::saveMetadata()
 {
     const juce::ScopedLock sl (stateLock);
-    if (sampleState != SampleState::loaded || samplePath.isEmpty())
+    if (currentSample.state != SampleState::loaded || currentSample.path.isEmpty())
         return juce::Result::ok();
 
     const auto record = buildMetadata();
-    if (const auto saved = libraryStore.save (samplePath, record); saved.failed())
+    if (const auto saved = libraryStore.save (currentSample.path, record); saved.failed())
         return saved;
 
-    rootInfo = { record.rootNote, RootNoteSource::savedMetadata, "saved metadata: " + getNoteName (record.rootNote) };
+    currentSample.rootInfo = { record.rootNote, RootNoteSource::savedMetadata, "saved metadata: " + getNoteName (record.rootNote) };
     return juce::Result::ok();
 }
 
@@ -71,9 +70,9 @@ juce::Result QuorvelProcessor::collectSample (juce::String* collectedPath)
     SampleMetadata record;
     {
         const juce::ScopedLock sl (stateLock);
-        if (sampleState != SampleState::loaded || samplePath.isEmpty())
+        if (currentSample.state != SampleState::loaded || currentSample.path.isEmpty())
             return juce::Result::fail ("No sample loaded.");
-        source = juce::File (samplePath);
+        source = juce::File (currentSample.path);
         record = buildMetadata();
     }
 
@@ -107,37 +106,37 @@ juce::Result QuorvelProcessor::collectSample (juce::String* collectedPath)
 void QuorvelProcessor::markSampleMissing (const juce::String& path, const juce::String& name, int rootNote)
 {
     const juce::ScopedLock sl (stateLock);
-    sampleState = SampleState::missing;
-    samplePath = path;
-    sampleName = name;
-    loadedSample.reset();
-    playbackSample.reset();
-    activeLoopStart = 0;
-    activeLoopEnd = 0;
-    edits = {};
-    engine.rootNote.store (juce::jlimit (0, 127, rootNote));
-    engine.setSample (nullptr);
+    currentSample.state = SampleState::missing;
+    currentSample.path = path;
+    currentSample.name = name;
+    currentSample.loaded.reset();
+    currentSample.playback.reset();
+    editing.activeLoopStart = 0;
+    editing.activeLoopEnd = 0;
+    editing.edits = {};
+    audio.engine.rootNote.store (juce::jlimit (0, 127, rootNote));
+    audio.engine.setSample (nullptr);
     bumpSampleGeneration();
 }
 
 juce::Result QuorvelProcessor::recoverMissingFromFile (const juce::File& file)
 {
     const juce::ScopedLock sl (stateLock);
-    const auto remembered = juce::jlimit (0, 127, engine.rootNote.load());
+    const auto remembered = juce::jlimit (0, 127, audio.engine.rootNote.load());
 
     const auto loaded = loadSampleFile (file);
     if (loaded.failed())
         return loaded;
 
-    engine.rootNote.store (remembered);
-    rootInfo = { remembered, RootNoteSource::savedMetadata, "recovered from session: " + getNoteName (remembered) };
+    audio.engine.rootNote.store (remembered);
+    currentSample.rootInfo = { remembered, RootNoteSource::savedMetadata, "recovered from session: " + getNoteName (remembered) };
     return juce::Result::ok();
 }
 
 juce::Result QuorvelProcessor::recoverMissingFromFolder (const juce::File& folder)
 {
     const juce::ScopedLock sl (stateLock);
-    const auto wanted = missingFileName (samplePath);
+    const auto wanted = missingFileName (currentSample.path);
     if (wanted.isEmpty())
         return juce::Result::fail ("No missing sample to locate.");
 
@@ -151,7 +150,7 @@ juce::Result QuorvelProcessor::recoverMissingFromFolder (const juce::File& folde
 bool QuorvelProcessor::relocateMissingViaLibrary()
 {
     const juce::ScopedLock sl (stateLock);
-    const auto wanted = missingFileName (samplePath);
+    const auto wanted = missingFileName (currentSample.path);
     if (wanted.isEmpty())
         return false;
 

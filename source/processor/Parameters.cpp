@@ -17,42 +17,42 @@ public:
     bool isDiscrete() const override { return true; }
 };
 
-juce::StringArray choiceTexts (const ParameterSpec& spec)
+juce::StringArray choiceTexts (const ParameterDefinition& definition)
 {
     juce::StringArray texts;
-    for (const auto* text : spec.choices)
+    for (const auto* text : definition.choices)
         if (text != nullptr)
             texts.add (text);
     return texts;
 }
 
-std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterDefinition& definition)
 {
-    const juce::ParameterID id { spec.id, 0 };
+    const juce::ParameterID id { definition.id, 0 };
 
-    switch (spec.kind)
+    switch (definition.kind)
     {
         case ParameterKind::whole:
-            return std::make_unique<SteppedIntParameter> (id, spec.name, (int) spec.min, (int) spec.max, (int) spec.defaultValue);
+            return std::make_unique<SteppedIntParameter> (id, definition.name, (int) definition.min, (int) definition.max, (int) definition.defaultValue);
         case ParameterKind::choice:
-            return std::make_unique<juce::AudioParameterChoice> (id, spec.name, choiceTexts (spec), (int) spec.defaultValue);
+            return std::make_unique<juce::AudioParameterChoice> (id, definition.name, choiceTexts (definition), (int) definition.defaultValue);
         case ParameterKind::toggle:
-            return std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f);
+            return std::make_unique<juce::AudioParameterBool> (id, definition.name, definition.defaultValue > 0.5f);
         case ParameterKind::continuous:
             break;
     }
 
-    return std::make_unique<juce::AudioParameterFloat> (id, spec.name,
-                                                        juce::NormalisableRange<float> (spec.min, spec.max, 0.0f, spec.skew, false),
-                                                        spec.defaultValue);
+    return std::make_unique<juce::AudioParameterFloat> (id, definition.name,
+                                                        juce::NormalisableRange<float> (definition.min, definition.max, 0.0f, definition.skew, false),
+                                                        definition.defaultValue);
 }
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (const auto& spec : parameterTable)
-        layout.add (makeParameter (spec));
+    for (const auto& definition : parameterTable)
+        layout.add (makeParameter (definition));
     return layout;
 }
 

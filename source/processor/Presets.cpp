@@ -209,8 +209,8 @@ juce::Result QuorvelProcessor::savePreset (const juce::String& name)
     if (xml == nullptr || ! xml->writeTo (file))
         return juce::Result::fail ("Could not write " + file.getFullPathName());
 
-    currentPresetName = name;
-    currentPresetFile = file;
+    presets.currentName = name;
+    presets.currentFile = file;
     return juce::Result::ok();
 }
 
@@ -228,8 +228,8 @@ juce::Result QuorvelProcessor::loadPresetFile (const juce::File& file)
 
     // An empty name would read as "no preset" and make the next step start browsing afresh.
     const auto savedName = tree[StateIds::presetName].toString();
-    currentPresetName = savedName.isNotEmpty() ? savedName : file.getFileNameWithoutExtension();
-    currentPresetFile = file;
+    presets.currentName = savedName.isNotEmpty() ? savedName : file.getFileNameWithoutExtension();
+    presets.currentFile = file;
     return juce::Result::ok();
 }
 
@@ -243,12 +243,12 @@ juce::Result QuorvelProcessor::stepPreset (int delta)
         return juce::Result::fail ("No presets installed.");
 
     const int direction = delta < 0 ? -1 : 1;
-    const auto current = findCurrentPreset (list, currentPresetName, currentPresetFile);
+    const auto current = findCurrentPreset (list, presets.currentName, presets.currentFile);
 
     int target;
     if (current < 0)
     {
-        presetSnapshot = createStateTree (false);
+        presets.snapshot = createStateTree (false);
         target = direction < 0 ? n - 1 : 0;
     }
     else
@@ -262,11 +262,11 @@ juce::Result QuorvelProcessor::stepPreset (int delta)
     {
         if (! juce::isPositiveAndBelow (target, n))
         {
-            if (presetSnapshot.isValid())
+            if (presets.snapshot.isValid())
             {
-                restoreFromStateTree (presetSnapshot.createCopy(), false);
-                currentPresetName.clear();
-                currentPresetFile = juce::File();
+                restoreFromStateTree (presets.snapshot.createCopy(), false);
+                presets.currentName.clear();
+                presets.currentFile = juce::File();
                 return juce::Result::ok();
             }
             target = (target + n) % n;

@@ -26,26 +26,26 @@ RootNoteInfo chooseRootNote (const SampleData& sample, const std::optional<Sampl
 
 bool QuorvelProcessor::isReverseOn() const noexcept
 {
-    const auto* reverse = params.of<ParamIds::reverseOn>();
+    const auto* reverse = audio.params.of<ParamIds::reverseOn>();
     return reverse != nullptr && reverse->load() > 0.5f;
 }
 
 /** The processor's edit state, as the next playback sample is built from it. */
 PlaybackEdits QuorvelProcessor::currentPlaybackEdits() const noexcept
 {
-    return { edits, isReverseOn() };
+    return { editing.edits, isReverseOn() };
 }
 
 /** A loop that was asked for but not found switches the loop off. */
 void QuorvelProcessor::publishPlayback (PlaybackBuild build)
 {
     const auto& sample = *build.sample;
-    edits.loopOn = edits.loopOn && sample.hasLoop;
-    activeLoopStart = sample.hasLoop ? sample.loopStart : 0;
-    activeLoopEnd = sample.hasLoop ? sample.loopEnd : 0;
-    playbackLayout = build.layout;
-    playbackSample = std::move (build.sample);
-    engine.setSample (playbackSample);
+    editing.edits.loopOn = editing.edits.loopOn && sample.hasLoop;
+    editing.activeLoopStart = sample.hasLoop ? sample.loopStart : 0;
+    editing.activeLoopEnd = sample.hasLoop ? sample.loopEnd : 0;
+    currentSample.layout = build.layout;
+    currentSample.playback = std::move (build.sample);
+    audio.engine.setSample (currentSample.playback);
 }
 
 juce::Result QuorvelProcessor::loadSampleFile (const juce::File& file)
@@ -77,16 +77,16 @@ juce::Result QuorvelProcessor::loadSampleFile (const juce::File& file)
         return juce::Result::fail ("Not enough memory to load: " + file.getFileName());
     }
 
-    rootInfo = root;
+    currentSample.rootInfo = root;
 
-    loadedSample = sample;
-    samplePath = sample->path;
-    sampleName = sample->name;
-    sampleState = SampleState::loaded;
-    currentPresetName.clear();
+    currentSample.loaded = sample;
+    currentSample.path = sample->path;
+    currentSample.name = sample->name;
+    currentSample.state = SampleState::loaded;
+    presets.currentName.clear();
 
-    edits = loadEdits;
-    engine.rootNote.store (juce::jlimit (0, 127, root.note));
+    editing.edits = loadEdits;
+    audio.engine.rootNote.store (juce::jlimit (0, 127, root.note));
     publishPlayback (std::move (build));
     bumpSampleGeneration();
     return juce::Result::ok();
@@ -95,7 +95,13 @@ juce::Result QuorvelProcessor::loadSampleFile (const juce::File& file)
 std::shared_ptr<SampleData> QuorvelProcessor::getSampleData() const
 {
     const juce::ScopedLock lock (stateLock);
-    return loadedSample;
+    return currentSample.loaded;
+}
+
+std::shared_ptr<SampleData> QuorvelProcessor::getPlaybackSample() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return currentSample.playback;
 }
 
 juce::String QuorvelProcessor::getNoteName (int note)
@@ -110,13 +116,13 @@ void QuorvelProcessor::rebuildPlaybackSample()
 {
     const juce::ScopedLock lock (stateLock);
 
-    if (sampleState != SampleState::loaded || loadedSample == nullptr)
+    if (currentSample.state != SampleState::loaded || currentSample.loaded == nullptr)
         return;
 
     // Out of memory, the previous playback sample simply stays in place.
     try
     {
-        publishPlayback (buildPlaybackSample (loadedSample, currentPlaybackEdits()));
+        publishPlayback (buildPlaybackSample (currentSample.loaded, currentPlaybackEdits()));
     }
     catch (const std::bad_alloc&)
     {
@@ -127,29 +133,29 @@ LoopRegion QuorvelProcessor::getLoopRegion() const
 {
     const juce::ScopedLock lock (stateLock);
 
-    if (! edits.loopOn)
+    if (! editing.edits.loopOn)
         return {};
 
     // The active loop is in frames of the last built copy, so it maps back through the trim range
     // and direction that build used, not through trims that may lie outside the sample.
-    if (loadedSample != nullptr && playbackLayout.valid)
-        return mapLoopToSource (playbackLayout, activeLoopStart, activeLoopEnd);
+    if (currentSample.loaded != nullptr && currentSample.layout.valid)
+        return mapLoopToSource (currentSample.layout, editing.activeLoopStart, editing.activeLoopEnd);
 
-    const double offset = std::isfinite (edits.trimStart) ? juce::jmax (edits.trimStart, 0.0) : 0.0;
-    return { true, activeLoopStart + offset, activeLoopEnd + offset };
+    const double offset = std::isfinite (editing.edits.trimStart) ? juce::jmax (editing.edits.trimStart, 0.0) : 0.0;
+    return { true, editing.activeLoopStart + offset, editing.activeLoopEnd + offset };
 }
 
 juce::Result QuorvelProcessor::setSustainLoop (bool on)
 {
     const juce::ScopedLock lock (stateLock);
 
-    if (sampleState != SampleState::loaded || loadedSample == nullptr)
+    if (currentSample.state != SampleState::loaded || currentSample.loaded == nullptr)
         return juce::Result::fail ("No sample loaded.");
 
-    edits.loopOn = on;
+    editing.edits.loopOn = on;
     rebuildPlaybackSample();
 
-    if (on && ! edits.loopOn)
+    if (on && ! editing.edits.loopOn)
         return juce::Result::fail ("Sample too short or quiet to sustain-loop.");
 
     return juce::Result::ok();
@@ -159,56 +165,56 @@ void QuorvelProcessor::setLoopPoints (double a, double b)
 {
     const juce::ScopedLock lock (stateLock);
 
-    if (sampleState != SampleState::loaded || loadedSample == nullptr || ! std::isfinite (a) || ! std::isfinite (b))
+    if (currentSample.state != SampleState::loaded || currentSample.loaded == nullptr || ! std::isfinite (a) || ! std::isfinite (b))
         return;
 
     // Points beyond the sample act as its edges; clamping first keeps the int conversion defined.
-    const auto frames = (double) loadedSample->buffer.getNumSamples();
-    edits.manualLoopStart = (int) juce::jlimit (0.0, frames, juce::jmin (a, b));
-    edits.manualLoopEnd = (int) juce::jlimit (0.0, frames, juce::jmax (a, b));
-    edits.manualLoopValid = true;
-    edits.loopOn = true;
+    const auto frames = (double) currentSample.loaded->buffer.getNumSamples();
+    editing.edits.manualLoopStart = (int) juce::jlimit (0.0, frames, juce::jmin (a, b));
+    editing.edits.manualLoopEnd = (int) juce::jlimit (0.0, frames, juce::jmax (a, b));
+    editing.edits.manualLoopValid = true;
+    editing.edits.loopOn = true;
     rebuildPlaybackSample();
 }
 
 void QuorvelProcessor::setFadeIn (float ms, int curve)
 {
     const juce::ScopedLock lock (stateLock);
-    edits.fadeInMs = std::isfinite (ms) && ms > 0.0f ? ms : 0.0f;
-    edits.fadeInCurve = juce::jlimit (0, numFadeCurves - 1, curve);
+    editing.edits.fadeInMs = std::isfinite (ms) && ms > 0.0f ? ms : 0.0f;
+    editing.edits.fadeInCurve = juce::jlimit (0, numFadeCurves - 1, curve);
     rebuildPlaybackSample();
 }
 
 void QuorvelProcessor::setFadeOut (float ms, int curve)
 {
     const juce::ScopedLock lock (stateLock);
-    edits.fadeOutMs = std::isfinite (ms) && ms > 0.0f ? ms : 0.0f;
-    edits.fadeOutCurve = juce::jlimit (0, numFadeCurves - 1, curve);
+    editing.edits.fadeOutMs = std::isfinite (ms) && ms > 0.0f ? ms : 0.0f;
+    editing.edits.fadeOutCurve = juce::jlimit (0, numFadeCurves - 1, curve);
     rebuildPlaybackSample();
 }
 
 void QuorvelProcessor::setTrimRange (double start, double end)
 {
     const juce::ScopedLock lock (stateLock);
-    edits.trimStart = std::isfinite (start) ? start : -1.0;
-    edits.trimEnd = std::isfinite (end) ? end : -1.0;
+    editing.edits.trimStart = std::isfinite (start) ? start : -1.0;
+    editing.edits.trimEnd = std::isfinite (end) ? end : -1.0;
     rebuildPlaybackSample();
 
-    const bool rootMayChange = rootInfo.source == RootNoteSource::detected || rootInfo.source == RootNoteSource::defaultNote;
+    const bool rootMayChange = currentSample.rootInfo.source == RootNoteSource::detected || currentSample.rootInfo.source == RootNoteSource::defaultNote;
 
-    if (loadedSample == nullptr || ! rootMayChange)
+    if (currentSample.loaded == nullptr || ! rootMayChange)
         return;
 
-    const auto frames = (double) loadedSample->buffer.getNumSamples();
-    const int first = edits.trimStart < 0.0 ? 0 : (int) juce::jmin (edits.trimStart, frames);
-    const int last = edits.trimEnd <= 0.0 ? (int) frames : (int) juce::jmin (edits.trimEnd, frames);
+    const auto frames = (double) currentSample.loaded->buffer.getNumSamples();
+    const int first = editing.edits.trimStart < 0.0 ? 0 : (int) juce::jmin (editing.edits.trimStart, frames);
+    const int last = editing.edits.trimEnd <= 0.0 ? (int) frames : (int) juce::jmin (editing.edits.trimEnd, frames);
 
     try
     {
-        if (auto note = detectRootNote (*loadedSample, first, last))
+        if (auto note = detectRootNote (*currentSample.loaded, first, last))
         {
-            engine.rootNote.store (juce::jlimit (0, 127, *note));
-            rootInfo = { *note, RootNoteSource::detected, "detected in region: " + qv::getNoteName (*note) };
+            audio.engine.rootNote.store (juce::jlimit (0, 127, *note));
+            currentSample.rootInfo = { *note, RootNoteSource::detected, "detected in region: " + qv::getNoteName (*note) };
         }
     }
     catch (const std::bad_alloc&)
@@ -220,9 +226,9 @@ void QuorvelProcessor::setRootNoteOverride (int note)
 {
     const juce::ScopedLock lock (stateLock);
     const int clamped = juce::jlimit (0, 127, note);
-    engine.rootNote.store (clamped);
+    audio.engine.rootNote.store (clamped);
 
-    if (clamped != rootInfo.note)
-        rootInfo = { clamped, RootNoteSource::manualOverride, "manual override (SAVE META to keep)" };
+    if (clamped != currentSample.rootInfo.note)
+        currentSample.rootInfo = { clamped, RootNoteSource::manualOverride, "manual override (SAVE META to keep)" };
 }
 } // namespace qv

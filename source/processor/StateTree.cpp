@@ -13,9 +13,9 @@ namespace qv
 void QuorvelProcessor::writeSessionValues (juce::ValueTree& root) const
 {
     root.setProperty (StateIds::guiScaleUI, (double) getGuiScale(), nullptr);
-    root.setProperty (StateIds::vaultStereo, vaultSettings.stereo, nullptr);
-    root.setProperty (StateIds::vaultBits, vaultSettings.bits > 23 ? 24 : 16, nullptr);
-    root.setProperty (StateIds::vaultKitScale, vaultSettings.kitScale, nullptr);
+    root.setProperty (StateIds::vaultStereo, vaultData.settings.stereo, nullptr);
+    root.setProperty (StateIds::vaultBits, vaultData.settings.bits > 23 ? 24 : 16, nullptr);
+    root.setProperty (StateIds::vaultKitScale, vaultData.settings.kitScale, nullptr);
 }
 
 void QuorvelProcessor::restoreSessionValues (const juce::ValueTree& root)
@@ -24,7 +24,7 @@ void QuorvelProcessor::restoreSessionValues (const juce::ValueTree& root)
     const auto scale = readFloat (root, StateIds::guiScaleUI, 1.0f, 1.0f);
     setGuiScale (scale > 0.0f ? scale : 1.0f);
 
-    auto& vault = vaultSettings;
+    auto& vault = vaultData.settings;
     vault.stereo = readBool (root, StateIds::vaultStereo, true, vault.stereo);
     vault.bits = readInt (root, StateIds::vaultBits, 16, vault.bits);
     vault.kitScale = juce::jlimit (0, 2, readInt (root, StateIds::vaultKitScale, 0, vault.kitScale));
@@ -35,21 +35,21 @@ void QuorvelProcessor::restoreSessionValues (const juce::ValueTree& root)
 juce::ValueTree QuorvelProcessor::createCurrentSampleTree() const
 {
     juce::ValueTree current { StateIds::currentSample };
-    current.setProperty (StateIds::path, samplePath, nullptr);
-    current.setProperty (StateIds::name, sampleName, nullptr);
-    current.setProperty (StateIds::rootNote, engine.rootNote.load(), nullptr);
-    writeEditsToState (edits, getLoopRegion(), current);
+    current.setProperty (StateIds::path, currentSample.path, nullptr);
+    current.setProperty (StateIds::name, currentSample.name, nullptr);
+    current.setProperty (StateIds::rootNote, audio.engine.rootNote.load(), nullptr);
+    writeEditsToState (editing.edits, getLoopRegion(), current);
     return current;
 }
 
 void QuorvelProcessor::unloadSample()
 {
-    sampleState = SampleState::none;
-    samplePath.clear();
-    sampleName.clear();
-    loadedSample.reset();
-    playbackSample.reset();
-    engine.setSample ({});
+    currentSample.state = SampleState::none;
+    currentSample.path.clear();
+    currentSample.name.clear();
+    currentSample.loaded.reset();
+    currentSample.playback.reset();
+    audio.engine.setSample ({});
 }
 
 namespace
@@ -64,11 +64,11 @@ bool isLoadablePath (const juce::String& path)
 
 void QuorvelProcessor::applySavedEdits (const juce::ValueTree& current, int root)
 {
-    engine.rootNote.store (juce::jlimit (0, 127, root));
-    rootInfo = { root, RootNoteSource::savedMetadata, "from session state: " + getNoteName (root) };
+    audio.engine.rootNote.store (juce::jlimit (0, 127, root));
+    currentSample.rootInfo = { root, RootNoteSource::savedMetadata, "from session state: " + getNoteName (root) };
 
     // Damaged values keep what the load just set: the library's edits or the defaults.
-    edits = readEditsFromState (current, edits);
+    editing.edits = readEditsFromState (current, editing.edits);
     rebuildPlaybackSample();
 }
 
@@ -109,7 +109,7 @@ juce::ValueTree QuorvelProcessor::createStateTree (bool includeSession)
     if (const auto metadata = libraryStore.toValueTree(); metadata.isValid())
         root.appendChild (metadata.createCopy(), nullptr);
 
-    if (samplePath.isNotEmpty())
+    if (currentSample.path.isNotEmpty())
         root.appendChild (createCurrentSampleTree(), nullptr);
 
     return root;

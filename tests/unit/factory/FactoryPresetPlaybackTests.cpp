@@ -1,4 +1,5 @@
 #include "AudioMeasure.h"
+#include "ProcessorInternals.h"
 #include "FactoryExpectations.h"
 #include "TestFiles.h"
 #include "processor/QuorvelProcessor.h"
@@ -69,14 +70,14 @@ TEST (FactoryPresetPlayback, eachPresetLoadsWithTheDefaultsPlusItsOverridesAndPl
 
         const auto result = processor.loadPresetFile (content.preset (row));
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-        EXPECT_EQ (processor.currentPresetName, row.name);
-        EXPECT_EQ (processor.sampleState, qv::SampleState::loaded);
-        EXPECT_EQ (juce::File (processor.samplePath), content.sample (row));
-        EXPECT_EQ (processor.engine.rootNote.load(), row.rootNote);
+        EXPECT_EQ (qv::test::internals (processor).currentPresetName, row.name);
+        EXPECT_EQ (qv::test::internals (processor).sampleState, qv::SampleState::loaded);
+        EXPECT_EQ (juce::File (qv::test::internals (processor).samplePath), content.sample (row));
+        EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), row.rootNote);
 
         for (const auto& [id, defaultValue] : parameterDefaults)
         {
-            const auto* raw = processor.apvts.getRawParameterValue (id);
+            const auto* raw = processor.getParameterTree().getRawParameterValue (id);
             ASSERT_NE (raw, nullptr) << id;
             const double want = expectedValue (row, id);
             EXPECT_NEAR (raw->load(), want, 1.0e-4 * std::max (1.0, std::abs (want))) << id;

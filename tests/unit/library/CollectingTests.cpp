@@ -1,7 +1,7 @@
 // The processor's side of the library: saving metadata, collecting and missing-sample recovery.
 #include "LibraryTestHelpers.h"
+#include "ProcessorInternals.h"
 #include "platform/Platform.h"
-#include "processor/Collecting.h"
 #include "processor/QuorvelProcessor.h"
 
 #include <gtest/gtest.h>
@@ -52,10 +52,10 @@ TEST (CollectDirectory, FollowsTheEnvironmentElseTheMusicFolder)
 {
     {
         const ScopedEnvironment set ("QUORVEL_COLLECT_DIR", "/q/collect here");
-        EXPECT_EQ (getCollectDirectory().getFullPathName(), "/q/collect here");
+        EXPECT_EQ (QuorvelProcessor::getCollectDirectory().getFullPathName(), "/q/collect here");
     }
     const ScopedEnvironment empty ("QUORVEL_COLLECT_DIR", "");
-    EXPECT_EQ (getCollectDirectory(), platform::getMusicDirectory().getChildFile ("Quorvel Library"));
+    EXPECT_EQ (QuorvelProcessor::getCollectDirectory(), platform::getMusicDirectory().getChildFile ("Quorvel Library"));
 }
 
 TEST_F (CollectingFixture, SaveMetadataStoresTheEditStateAndMarksTheRootSaved)
@@ -67,7 +67,7 @@ TEST_F (CollectingFixture, SaveMetadataStoresTheEditStateAndMarksTheRootSaved)
     processor.setRootNoteOverride (50);
     EXPECT_TRUE (processor.saveMetadata().wasOk());
 
-    const auto record = processor.libraryStore.load (source.getFullPathName());
+    const auto record = processor.getLibraryStore().load (source.getFullPathName());
     ASSERT_TRUE (record.has_value());
     EXPECT_EQ (record->rootNote, 50);
     EXPECT_FLOAT_EQ (record->fadeInMs, 20.0f);
@@ -76,8 +76,8 @@ TEST_F (CollectingFixture, SaveMetadataStoresTheEditStateAndMarksTheRootSaved)
     EXPECT_DOUBLE_EQ (record->trimEnd, 20000.0);
     EXPECT_FALSE (record->sustainLoop);
     EXPECT_DOUBLE_EQ (record->loopStart, -1.0);
-    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::savedMetadata);
-    EXPECT_EQ (processor.rootInfo.description, "saved metadata: D2");
+    EXPECT_EQ (qv::test::internals (processor).rootInfo.source, RootNoteSource::savedMetadata);
+    EXPECT_EQ (qv::test::internals (processor).rootInfo.description, "saved metadata: D2");
 }
 
 TEST_F (CollectingFixture, SaveMetadataStoresTheActiveLoopAsPoints)
@@ -87,7 +87,7 @@ TEST_F (CollectingFixture, SaveMetadataStoresTheActiveLoopAsPoints)
     processor.setLoopPoints (4410.0, 13230.0);
     processor.saveMetadata();
 
-    const auto record = processor.libraryStore.load (source.getFullPathName());
+    const auto record = processor.getLibraryStore().load (source.getFullPathName());
     const auto loop = processor.getLoopRegion();
     ASSERT_TRUE (record.has_value() && loop.valid);
     EXPECT_TRUE (record->sustainLoop);
@@ -97,9 +97,9 @@ TEST_F (CollectingFixture, SaveMetadataStoresTheActiveLoopAsPoints)
 
 TEST_F (CollectingFixture, SaveMetadataWithoutSampleDoesNothing)
 {
-    const auto samplesBefore = processor.libraryStore.getNumSamples();
+    const auto samplesBefore = processor.getLibraryStore().getNumSamples();
     EXPECT_TRUE (processor.saveMetadata().wasOk());
-    EXPECT_EQ (processor.libraryStore.getNumSamples(), samplesBefore);
+    EXPECT_EQ (processor.getLibraryStore().getNumSamples(), samplesBefore);
 }
 
 TEST (SaveMetadata, ALibraryFileThatCannotBeWrittenIsReportedAndTheRootStaysUnsaved)
@@ -116,7 +116,7 @@ TEST (SaveMetadata, ALibraryFileThatCannotBeWrittenIsReportedAndTheRootStaysUnsa
 
     EXPECT_TRUE (saved.failed());
     EXPECT_EQ (saved.getErrorMessage(), "Could not write " + libraryFile.getFullPathName());
-    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::manualOverride);
+    EXPECT_EQ (qv::test::internals (processor).rootInfo.source, RootNoteSource::manualOverride);
 }
 
 TEST_F (CollectingFixture, CollectCopiesSavesImportsAndReloads)
@@ -135,15 +135,15 @@ TEST_F (CollectingFixture, CollectCopiesSavesImportsAndReloads)
     EXPECT_TRUE (target.hasIdenticalContentTo (source));
     EXPECT_TRUE (source.existsAsFile());
 
-    EXPECT_EQ (processor.samplePath, target.getFullPathName());
-    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::savedMetadata);
-    EXPECT_TRUE (processor.rootInfo.description.startsWith ("saved metadata: "));
-    EXPECT_FLOAT_EQ (processor.edits.fadeInMs, 20.0f);
-    EXPECT_EQ (processor.edits.fadeInCurve, 2);
-    EXPECT_DOUBLE_EQ (processor.edits.trimStart, 100.0);
-    EXPECT_DOUBLE_EQ (processor.edits.trimEnd, 20000.0);
+    EXPECT_EQ (qv::test::internals (processor).samplePath, target.getFullPathName());
+    EXPECT_EQ (qv::test::internals (processor).rootInfo.source, RootNoteSource::savedMetadata);
+    EXPECT_TRUE (qv::test::internals (processor).rootInfo.description.startsWith ("saved metadata: "));
+    EXPECT_FLOAT_EQ (qv::test::internals (processor).edits.fadeInMs, 20.0f);
+    EXPECT_EQ (qv::test::internals (processor).edits.fadeInCurve, 2);
+    EXPECT_DOUBLE_EQ (qv::test::internals (processor).edits.trimStart, 100.0);
+    EXPECT_DOUBLE_EQ (qv::test::internals (processor).edits.trimEnd, 20000.0);
 
-    const auto xml = readLibraryXml (processor.libraryStore.getLibraryFile());
+    const auto xml = readLibraryXml (processor.getLibraryStore().getLibraryFile());
     ASSERT_NE (xml, nullptr);
     EXPECT_NE (xml->getChildByAttribute ("path", folder.file ("collect").getFullPathName()), nullptr)
         << "the collect folder itself is imported";
@@ -195,8 +195,8 @@ TEST_F (CollectingFixture, SampleAlreadyBelowTheCollectFolderIsNotCopied)
     ASSERT_TRUE (processor.collectSample (&path).wasOk());
     EXPECT_EQ (path, inside.getFullPathName());
     EXPECT_FALSE (collected ("pad.wav").exists());
-    EXPECT_FLOAT_EQ (processor.libraryStore.load (inside.getFullPathName())->fadeOutMs, 15.0f);
-    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::savedMetadata);
+    EXPECT_FLOAT_EQ (processor.getLibraryStore().load (inside.getFullPathName())->fadeOutMs, 15.0f);
+    EXPECT_EQ (qv::test::internals (processor).rootInfo.source, RootNoteSource::savedMetadata);
 }
 
 TEST_F (CollectingFixture, FailureTexts)
@@ -215,7 +215,7 @@ TEST_F (CollectingFixture, FailureTexts)
     const ScopedEnvironment blocked ("QUORVEL_COLLECT_DIR", folder.file ("blocked").getFullPathName());
     EXPECT_EQ (processor.collectSample (&path).getErrorMessage(),
                "Could not create " + folder.file ("blocked/Collected").getFullPathName());
-    EXPECT_EQ (processor.samplePath, source.getFullPathName()) << "a failed collect changes nothing";
+    EXPECT_EQ (qv::test::internals (processor).samplePath, source.getFullPathName()) << "a failed collect changes nothing";
 }
 
 TEST_F (CollectingFixture, MissingStateKeepsPathNameAndRootAndSilencesTheSample)
@@ -225,15 +225,15 @@ TEST_F (CollectingFixture, MissingStateKeepsPathNameAndRootAndSilencesTheSample)
     processor.setFadeIn (20.0f, 1);
 
     processor.markSampleMissing ("/gone/kick.wav", "kick", 130);
-    EXPECT_EQ (processor.sampleState, SampleState::missing);
-    EXPECT_EQ (processor.samplePath, "/gone/kick.wav");
-    EXPECT_EQ (processor.sampleName, "kick");
-    EXPECT_EQ (processor.engine.rootNote.load(), 127);
+    EXPECT_EQ (qv::test::internals (processor).sampleState, SampleState::missing);
+    EXPECT_EQ (qv::test::internals (processor).samplePath, "/gone/kick.wav");
+    EXPECT_EQ (qv::test::internals (processor).sampleName, "kick");
+    EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 127);
     EXPECT_EQ (processor.getSampleData(), nullptr);
-    EXPECT_EQ (processor.playbackSample, nullptr);
-    EXPECT_FLOAT_EQ (processor.edits.fadeInMs, 0.0f);
-    EXPECT_DOUBLE_EQ (processor.edits.trimStart, -1.0);
-    EXPECT_FALSE (processor.edits.loopOn);
+    EXPECT_EQ (qv::test::internals (processor).playbackSample, nullptr);
+    EXPECT_FLOAT_EQ (qv::test::internals (processor).edits.fadeInMs, 0.0f);
+    EXPECT_DOUBLE_EQ (qv::test::internals (processor).edits.trimStart, -1.0);
+    EXPECT_FALSE (qv::test::internals (processor).edits.loopOn);
 }
 
 TEST_F (CollectingFixture, RecoverFromFileKeepsTheSessionRoot)
@@ -242,19 +242,19 @@ TEST_F (CollectingFixture, RecoverFromFileKeepsTheSessionRoot)
     SampleMetadata known;
     known.rootNote = 40;
     known.fadeOutMs = 12.0f;
-    processor.libraryStore.save (replacement.getFullPathName(), known);
+    processor.getLibraryStore().save (replacement.getFullPathName(), known);
 
     processor.markSampleMissing ("/gone/kick.wav", "kick", 48);
     const auto result = processor.recoverMissingFromFile (replacement);
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
 
-    EXPECT_EQ (processor.sampleState, SampleState::loaded);
-    EXPECT_EQ (processor.samplePath, replacement.getFullPathName());
-    EXPECT_EQ (processor.engine.rootNote.load(), 48);
-    EXPECT_EQ (processor.rootInfo.note, 48);
-    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::savedMetadata);
-    EXPECT_EQ (processor.rootInfo.description, "recovered from session: C2");
-    EXPECT_FLOAT_EQ (processor.edits.fadeOutMs, 12.0f) << "the library's edits for the new file stay";
+    EXPECT_EQ (qv::test::internals (processor).sampleState, SampleState::loaded);
+    EXPECT_EQ (qv::test::internals (processor).samplePath, replacement.getFullPathName());
+    EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 48);
+    EXPECT_EQ (qv::test::internals (processor).rootInfo.note, 48);
+    EXPECT_EQ (qv::test::internals (processor).rootInfo.source, RootNoteSource::savedMetadata);
+    EXPECT_EQ (qv::test::internals (processor).rootInfo.description, "recovered from session: C2");
+    EXPECT_FLOAT_EQ (qv::test::internals (processor).edits.fadeOutMs, 12.0f) << "the library's edits for the new file stay";
 }
 
 TEST_F (CollectingFixture, FailedRecoveryStaysMissing)
@@ -265,9 +265,9 @@ TEST_F (CollectingFixture, FailedRecoveryStaysMissing)
     notAudio.replaceWithText ("not audio");
 
     EXPECT_TRUE (processor.recoverMissingFromFile (notAudio).failed());
-    EXPECT_EQ (processor.sampleState, SampleState::missing);
-    EXPECT_EQ (processor.samplePath, "/gone/kick.wav");
-    EXPECT_EQ (processor.engine.rootNote.load(), 48);
+    EXPECT_EQ (qv::test::internals (processor).sampleState, SampleState::missing);
+    EXPECT_EQ (qv::test::internals (processor).samplePath, "/gone/kick.wav");
+    EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 48);
 }
 
 TEST_F (CollectingFixture, RecoverFromFolderFindsTheNameInAnyCaseAtAnyDepth)
@@ -278,8 +278,8 @@ TEST_F (CollectingFixture, RecoverFromFolderFindsTheNameInAnyCaseAtAnyDepth)
 
     const auto result = processor.recoverMissingFromFolder (folder.file ("search"));
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-    EXPECT_EQ (processor.samplePath, hit.getFullPathName());
-    EXPECT_EQ (processor.rootInfo.note, 45);
+    EXPECT_EQ (qv::test::internals (processor).samplePath, hit.getFullPathName());
+    EXPECT_EQ (qv::test::internals (processor).rootInfo.note, 45);
 }
 
 TEST_F (CollectingFixture, RecoverFromFolderFailureTexts)
@@ -301,37 +301,37 @@ TEST_F (CollectingFixture, RelocateViaLibraryTakesTheFirstExistingMatch)
 {
     const auto gone = writeTone (folder.file ("old/kick.wav"));
     const auto present = writeTone (folder.file ("new/Kick.wav"));
-    ASSERT_TRUE (processor.libraryStore.importFolder (folder.file ("old"), wavWildcard).wasOk());
-    ASSERT_TRUE (processor.libraryStore.importFolder (folder.file ("new"), wavWildcard).wasOk());
+    ASSERT_TRUE (processor.getLibraryStore().importFolder (folder.file ("old"), wavWildcard).wasOk());
+    ASSERT_TRUE (processor.getLibraryStore().importFolder (folder.file ("new"), wavWildcard).wasOk());
     gone.deleteFile();
 
     processor.markSampleMissing ("/gone/kick.wav", "kick", 52);
     EXPECT_TRUE (processor.relocateMissingViaLibrary());
-    EXPECT_EQ (processor.samplePath, present.getFullPathName());
-    EXPECT_EQ (processor.engine.rootNote.load(), 52);
-    EXPECT_EQ (processor.rootInfo.description, "recovered from session: E2");
+    EXPECT_EQ (qv::test::internals (processor).samplePath, present.getFullPathName());
+    EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 52);
+    EXPECT_EQ (qv::test::internals (processor).rootInfo.description, "recovered from session: E2");
 }
 
 TEST_F (CollectingFixture, RelocateViaLibraryWithoutMatchChangesNothing)
 {
     processor.markSampleMissing ("/gone/kick.wav", "kick", 52);
     EXPECT_FALSE (processor.relocateMissingViaLibrary());
-    EXPECT_EQ (processor.sampleState, SampleState::missing);
-    EXPECT_EQ (processor.samplePath, "/gone/kick.wav");
+    EXPECT_EQ (qv::test::internals (processor).sampleState, SampleState::missing);
+    EXPECT_EQ (qv::test::internals (processor).samplePath, "/gone/kick.wav");
 }
 
 TEST_F (CollectingFixture, FavouringANeverSavedSampleKeepsTheRootALoadWouldFind)
 {
     const auto named = writeTone (folder.file ("kit/Pad A2.wav"), 1000.0);
     const auto pitched = writeTone (folder.file ("kit/tone.wav"), 220.0, 44100);
-    ASSERT_TRUE (processor.libraryStore.importFolder (folder.file ("kit"), wavWildcard).wasOk());
+    ASSERT_TRUE (processor.getLibraryStore().importFolder (folder.file ("kit"), wavWildcard).wasOk());
 
-    processor.libraryStore.setFavourite (named.getFullPathName(), true);
-    processor.libraryStore.setFavourite (pitched.getFullPathName(), true);
-    EXPECT_EQ (processor.libraryStore.load (named.getFullPathName())->rootNote, 57) << "A2 from the name";
-    EXPECT_EQ (processor.libraryStore.load (pitched.getFullPathName())->rootNote, 57) << "220 Hz is A2";
+    processor.getLibraryStore().setFavourite (named.getFullPathName(), true);
+    processor.getLibraryStore().setFavourite (pitched.getFullPathName(), true);
+    EXPECT_EQ (processor.getLibraryStore().load (named.getFullPathName())->rootNote, 57) << "A2 from the name";
+    EXPECT_EQ (processor.getLibraryStore().load (pitched.getFullPathName())->rootNote, 57) << "220 Hz is A2";
 
     ASSERT_TRUE (processor.loadSampleFile (pitched).wasOk());
-    EXPECT_EQ (processor.rootInfo.note, 57);
+    EXPECT_EQ (qv::test::internals (processor).rootInfo.note, 57);
 }
 } // namespace qv::test
