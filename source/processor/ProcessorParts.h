@@ -1,7 +1,7 @@
 #pragma once
 
 // The groups of QuorvelProcessor's private state, each with the rule for the threads that touch
-// it. Only the processor (and the tests' view of it) includes this header.
+// it. QuorvelProcessor.h includes it for its private members; nothing else should.
 #include "engine/LofiProcessor.h"
 #include "engine/RootNote.h"
 #include "engine/SampleData.h"

@@ -32,7 +32,7 @@ Committed committed (QuorvelProcessor& processor)
 {
     const auto loop = processor.getLoopRegion();
     const juce::ScopedLock lock (qv::test::internals (processor).stateLock);
-    return { qv::test::internals (processor).edits.trimStart, qv::test::internals (processor).edits.trimEnd, loop.valid, loop.start, loop.end, qv::test::internals (processor).edits.fadeInMs, qv::test::internals (processor).edits.fadeOutMs };
+    return { processor.takeSnapshot().edits.trimStart, processor.takeSnapshot().edits.trimEnd, loop.valid, loop.start, loop.end, processor.takeSnapshot().edits.fadeInMs, processor.takeSnapshot().edits.fadeOutMs };
 }
 
 void expectCommitted (QuorvelProcessor& processor, const Committed& expected, const juce::String& label)
@@ -101,8 +101,8 @@ TEST_F (WaveformEditing, theReleasedFadeKeepsItsCurve)
     processor.setFadeIn (0.0f, 2);
     dragFromTo (23, xOf (6000));
     const juce::ScopedLock lock (qv::test::internals (processor).stateLock);
-    EXPECT_FLOAT_EQ (qv::test::internals (processor).edits.fadeInMs, 125.0f);
-    EXPECT_EQ (qv::test::internals (processor).edits.fadeInCurve, 2);
+    EXPECT_FLOAT_EQ (processor.takeSnapshot().edits.fadeInMs, 125.0f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInCurve, 2);
 }
 
 TEST_F (WaveformEditing, reversedTheFadeInHandleSitsAtTheTrimEnd)
@@ -113,14 +113,14 @@ TEST_F (WaveformEditing, reversedTheFadeInHandleSitsAtTheTrimEnd)
 
     dragFromTo (687, xOf (42000));
     const juce::ScopedLock lock (qv::test::internals (processor).stateLock);
-    EXPECT_FLOAT_EQ (qv::test::internals (processor).edits.fadeInMs, 125.0f);
-    EXPECT_FLOAT_EQ (qv::test::internals (processor).edits.fadeOutMs, 0.0f);
+    EXPECT_FLOAT_EQ (processor.takeSnapshot().edits.fadeInMs, 125.0f);
+    EXPECT_FLOAT_EQ (processor.takeSnapshot().edits.fadeOutMs, 0.0f);
 }
 
 TEST_F (WaveformEditing, aClickOnAHandleWithoutMovingCommitsTheSameValue)
 {
     processor.setFadeIn (50.0f, 1);   // its handle at 7 + 2400 frames = 41.8
-    const auto* playbackBefore = qv::test::internals (processor).playbackSample.get();
+    const auto* playbackBefore = processor.getPlaybackSample().get();
 
     press (42);
     EXPECT_EQ (waveform.getDragMode(), DragMode::fadeIn);
@@ -128,9 +128,9 @@ TEST_F (WaveformEditing, aClickOnAHandleWithoutMovingCommitsTheSameValue)
 
     EXPECT_EQ (changes, 1);
     const juce::ScopedLock lock (qv::test::internals (processor).stateLock);
-    EXPECT_FLOAT_EQ (qv::test::internals (processor).edits.fadeInMs, 50.0f);
-    EXPECT_EQ (qv::test::internals (processor).edits.fadeInCurve, 1);
-    EXPECT_NE (qv::test::internals (processor).playbackSample.get(), playbackBefore) << "the release rebuilt the playback sample";
+    EXPECT_FLOAT_EQ (processor.takeSnapshot().edits.fadeInMs, 50.0f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInCurve, 1);
+    EXPECT_NE (processor.getPlaybackSample().get(), playbackBefore) << "the release rebuilt the playback sample";
 }
 
 TEST_F (WaveformEditing, dragsStopAtTheirLimits)
@@ -193,7 +193,7 @@ TEST_F (WaveformEditing, aDragCommitsOnlyToTheSampleItBeganOn)
         release (xOf (12000));
 
         expectCommitted (processor, { -1, -1, false, 0, 0, 0, 0 }, c.name);
-        EXPECT_EQ (qv::test::internals (processor).sampleName, juce::String ("b-") + c.name);
+        EXPECT_EQ (processor.takeSnapshot().sampleName, juce::String ("b-") + c.name);
         EXPECT_EQ (changes, 1) << "the editor still hears of the release";
     }
 }
@@ -215,9 +215,9 @@ TEST_F (WaveformEditing, withoutASampleAPressPicksAnEdgeHandleAndCommitsNothingH
     }
     EXPECT_EQ (emptyChanges, 2);
     const juce::ScopedLock lock (qv::test::internals (empty).stateLock);
-    EXPECT_EQ (qv::test::internals (empty).edits.trimStart, -1.0);
-    EXPECT_EQ (qv::test::internals (empty).edits.trimEnd, -1.0);
-    EXPECT_EQ (qv::test::internals (empty).edits.fadeOutMs, 0.0f);
+    EXPECT_EQ (empty.takeSnapshot().edits.trimStart, -1.0);
+    EXPECT_EQ (empty.takeSnapshot().edits.trimEnd, -1.0);
+    EXPECT_EQ (empty.takeSnapshot().edits.fadeOutMs, 0.0f);
 }
 
 TEST_F (WaveformEditing, draggingAZoomedViewAwayFromTheHandlesPans)

@@ -2,7 +2,6 @@
 // seven-tick power-on, each sample state, opening on a loaded sample, restores that swap the
 // sample, and a file drag's status kept through a refresh.
 #include "WaveformTestSupport.h"
-#include "ProcessorInternals.h"
 
 #include "editor/StatusTexts.h"
 
@@ -285,7 +284,7 @@ TEST_F (EditorFollowing, aFailedLoadSaysWhyAndKeepsWhatPlays)
     EXPECT_EQ (status(), "LOAD FAILED / Unsupported or unreadable audio file: notes.txt");
     EXPECT_EQ (statusColour(), error);
     EXPECT_FALSE (editor->isPoweringOn());
-    EXPECT_EQ (qv::test::internals (processor).sampleName, "tone");
+    EXPECT_EQ (processor.takeSnapshot().sampleName, "tone");
     editor->tick();
     EXPECT_EQ (status(), "LOAD FAILED / Unsupported or unreadable audio file: notes.txt") << "a message stays until the next writer";
 }

@@ -70,9 +70,9 @@ TEST (FactoryPresetPlayback, eachPresetLoadsWithTheDefaultsPlusItsOverridesAndPl
 
         const auto result = processor.loadPresetFile (content.preset (row));
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-        EXPECT_EQ (qv::test::internals (processor).currentPresetName, row.name);
-        EXPECT_EQ (qv::test::internals (processor).sampleState, qv::SampleState::loaded);
-        EXPECT_EQ (juce::File (qv::test::internals (processor).samplePath), content.sample (row));
+        EXPECT_EQ (processor.takeSnapshot().presetName, row.name);
+        EXPECT_EQ (processor.takeSnapshot().sampleState, qv::SampleState::loaded);
+        EXPECT_EQ (juce::File (processor.takeSnapshot().samplePath), content.sample (row));
         EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), row.rootNote);
 
         for (const auto& [id, defaultValue] : parameterDefaults)

@@ -76,8 +76,8 @@ TEST_F (CollectingFixture, SaveMetadataStoresTheEditStateAndMarksTheRootSaved)
     EXPECT_DOUBLE_EQ (record->trimEnd, 20000.0);
     EXPECT_FALSE (record->sustainLoop);
     EXPECT_DOUBLE_EQ (record->loopStart, -1.0);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.source, RootNoteSource::savedMetadata);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.description, "saved metadata: D2");
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::savedMetadata);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "saved metadata: D2");
 }
 
 TEST_F (CollectingFixture, SaveMetadataStoresTheActiveLoopAsPoints)
@@ -116,7 +116,7 @@ TEST (SaveMetadata, ALibraryFileThatCannotBeWrittenIsReportedAndTheRootStaysUnsa
 
     EXPECT_TRUE (saved.failed());
     EXPECT_EQ (saved.getErrorMessage(), "Could not write " + libraryFile.getFullPathName());
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.source, RootNoteSource::manualOverride);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::manualOverride);
 }
 
 TEST_F (CollectingFixture, CollectCopiesSavesImportsAndReloads)
@@ -135,13 +135,13 @@ TEST_F (CollectingFixture, CollectCopiesSavesImportsAndReloads)
     EXPECT_TRUE (target.hasIdenticalContentTo (source));
     EXPECT_TRUE (source.existsAsFile());
 
-    EXPECT_EQ (qv::test::internals (processor).samplePath, target.getFullPathName());
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.source, RootNoteSource::savedMetadata);
-    EXPECT_TRUE (qv::test::internals (processor).rootInfo.description.startsWith ("saved metadata: "));
-    EXPECT_FLOAT_EQ (qv::test::internals (processor).edits.fadeInMs, 20.0f);
-    EXPECT_EQ (qv::test::internals (processor).edits.fadeInCurve, 2);
-    EXPECT_DOUBLE_EQ (qv::test::internals (processor).edits.trimStart, 100.0);
-    EXPECT_DOUBLE_EQ (qv::test::internals (processor).edits.trimEnd, 20000.0);
+    EXPECT_EQ (processor.takeSnapshot().samplePath, target.getFullPathName());
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::savedMetadata);
+    EXPECT_TRUE (processor.takeSnapshot().rootInfo.description.startsWith ("saved metadata: "));
+    EXPECT_FLOAT_EQ (processor.takeSnapshot().edits.fadeInMs, 20.0f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInCurve, 2);
+    EXPECT_DOUBLE_EQ (processor.takeSnapshot().edits.trimStart, 100.0);
+    EXPECT_DOUBLE_EQ (processor.takeSnapshot().edits.trimEnd, 20000.0);
 
     const auto xml = readLibraryXml (processor.getLibraryStore().getLibraryFile());
     ASSERT_NE (xml, nullptr);
@@ -196,7 +196,7 @@ TEST_F (CollectingFixture, SampleAlreadyBelowTheCollectFolderIsNotCopied)
     EXPECT_EQ (path, inside.getFullPathName());
     EXPECT_FALSE (collected ("pad.wav").exists());
     EXPECT_FLOAT_EQ (processor.getLibraryStore().load (inside.getFullPathName())->fadeOutMs, 15.0f);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.source, RootNoteSource::savedMetadata);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::savedMetadata);
 }
 
 TEST_F (CollectingFixture, FailureTexts)
@@ -215,7 +215,7 @@ TEST_F (CollectingFixture, FailureTexts)
     const ScopedEnvironment blocked ("QUORVEL_COLLECT_DIR", folder.file ("blocked").getFullPathName());
     EXPECT_EQ (processor.collectSample (&path).getErrorMessage(),
                "Could not create " + folder.file ("blocked/Collected").getFullPathName());
-    EXPECT_EQ (qv::test::internals (processor).samplePath, source.getFullPathName()) << "a failed collect changes nothing";
+    EXPECT_EQ (processor.takeSnapshot().samplePath, source.getFullPathName()) << "a failed collect changes nothing";
 }
 
 TEST_F (CollectingFixture, MissingStateKeepsPathNameAndRootAndSilencesTheSample)
@@ -225,15 +225,15 @@ TEST_F (CollectingFixture, MissingStateKeepsPathNameAndRootAndSilencesTheSample)
     processor.setFadeIn (20.0f, 1);
 
     processor.markSampleMissing ("/gone/kick.wav", "kick", 130);
-    EXPECT_EQ (qv::test::internals (processor).sampleState, SampleState::missing);
-    EXPECT_EQ (qv::test::internals (processor).samplePath, "/gone/kick.wav");
-    EXPECT_EQ (qv::test::internals (processor).sampleName, "kick");
+    EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::missing);
+    EXPECT_EQ (processor.takeSnapshot().samplePath, "/gone/kick.wav");
+    EXPECT_EQ (processor.takeSnapshot().sampleName, "kick");
     EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 127);
     EXPECT_EQ (processor.getSampleData(), nullptr);
-    EXPECT_EQ (qv::test::internals (processor).playbackSample, nullptr);
-    EXPECT_FLOAT_EQ (qv::test::internals (processor).edits.fadeInMs, 0.0f);
-    EXPECT_DOUBLE_EQ (qv::test::internals (processor).edits.trimStart, -1.0);
-    EXPECT_FALSE (qv::test::internals (processor).edits.loopOn);
+    EXPECT_EQ (processor.getPlaybackSample(), nullptr);
+    EXPECT_FLOAT_EQ (processor.takeSnapshot().edits.fadeInMs, 0.0f);
+    EXPECT_DOUBLE_EQ (processor.takeSnapshot().edits.trimStart, -1.0);
+    EXPECT_FALSE (processor.takeSnapshot().edits.loopOn);
 }
 
 TEST_F (CollectingFixture, RecoverFromFileKeepsTheSessionRoot)
@@ -248,13 +248,13 @@ TEST_F (CollectingFixture, RecoverFromFileKeepsTheSessionRoot)
     const auto result = processor.recoverMissingFromFile (replacement);
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
 
-    EXPECT_EQ (qv::test::internals (processor).sampleState, SampleState::loaded);
-    EXPECT_EQ (qv::test::internals (processor).samplePath, replacement.getFullPathName());
+    EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::loaded);
+    EXPECT_EQ (processor.takeSnapshot().samplePath, replacement.getFullPathName());
     EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 48);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.note, 48);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.source, RootNoteSource::savedMetadata);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.description, "recovered from session: C2");
-    EXPECT_FLOAT_EQ (qv::test::internals (processor).edits.fadeOutMs, 12.0f) << "the library's edits for the new file stay";
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 48);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::savedMetadata);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "recovered from session: C2");
+    EXPECT_FLOAT_EQ (processor.takeSnapshot().edits.fadeOutMs, 12.0f) << "the library's edits for the new file stay";
 }
 
 TEST_F (CollectingFixture, FailedRecoveryStaysMissing)
@@ -265,8 +265,8 @@ TEST_F (CollectingFixture, FailedRecoveryStaysMissing)
     notAudio.replaceWithText ("not audio");
 
     EXPECT_TRUE (processor.recoverMissingFromFile (notAudio).failed());
-    EXPECT_EQ (qv::test::internals (processor).sampleState, SampleState::missing);
-    EXPECT_EQ (qv::test::internals (processor).samplePath, "/gone/kick.wav");
+    EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::missing);
+    EXPECT_EQ (processor.takeSnapshot().samplePath, "/gone/kick.wav");
     EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 48);
 }
 
@@ -278,8 +278,8 @@ TEST_F (CollectingFixture, RecoverFromFolderFindsTheNameInAnyCaseAtAnyDepth)
 
     const auto result = processor.recoverMissingFromFolder (folder.file ("search"));
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-    EXPECT_EQ (qv::test::internals (processor).samplePath, hit.getFullPathName());
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.note, 45);
+    EXPECT_EQ (processor.takeSnapshot().samplePath, hit.getFullPathName());
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 45);
 }
 
 TEST_F (CollectingFixture, RecoverFromFolderFailureTexts)
@@ -307,17 +307,17 @@ TEST_F (CollectingFixture, RelocateViaLibraryTakesTheFirstExistingMatch)
 
     processor.markSampleMissing ("/gone/kick.wav", "kick", 52);
     EXPECT_TRUE (processor.relocateMissingViaLibrary());
-    EXPECT_EQ (qv::test::internals (processor).samplePath, present.getFullPathName());
+    EXPECT_EQ (processor.takeSnapshot().samplePath, present.getFullPathName());
     EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 52);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.description, "recovered from session: E2");
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "recovered from session: E2");
 }
 
 TEST_F (CollectingFixture, RelocateViaLibraryWithoutMatchChangesNothing)
 {
     processor.markSampleMissing ("/gone/kick.wav", "kick", 52);
     EXPECT_FALSE (processor.relocateMissingViaLibrary());
-    EXPECT_EQ (qv::test::internals (processor).sampleState, SampleState::missing);
-    EXPECT_EQ (qv::test::internals (processor).samplePath, "/gone/kick.wav");
+    EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::missing);
+    EXPECT_EQ (processor.takeSnapshot().samplePath, "/gone/kick.wav");
 }
 
 TEST_F (CollectingFixture, FavouringANeverSavedSampleKeepsTheRootALoadWouldFind)
@@ -332,6 +332,6 @@ TEST_F (CollectingFixture, FavouringANeverSavedSampleKeepsTheRootALoadWouldFind)
     EXPECT_EQ (processor.getLibraryStore().load (pitched.getFullPathName())->rootNote, 57) << "220 Hz is A2";
 
     ASSERT_TRUE (processor.loadSampleFile (pitched).wasOk());
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.note, 57);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 57);
 }
 } // namespace qv::test

@@ -17,41 +17,41 @@ namespace
 struct ProcessorSnapshot
 {
     explicit ProcessorSnapshot (QuorvelProcessor& p)
-        : sampleState (qv::test::internals (p).sampleState), rootInfo (qv::test::internals (p).rootInfo), samplePath (qv::test::internals (p).samplePath), sampleName (qv::test::internals (p).sampleName),
-          currentPresetName (qv::test::internals (p).currentPresetName), loadedSample (qv::test::internals (p).loadedSample), playbackSample (qv::test::internals (p).playbackSample),
-          trimStart (qv::test::internals (p).edits.trimStart), trimEnd (qv::test::internals (p).edits.trimEnd), fadeInMs (qv::test::internals (p).edits.fadeInMs), fadeOutMs (qv::test::internals (p).edits.fadeOutMs),
-          fadeInCurve (qv::test::internals (p).edits.fadeInCurve), fadeOutCurve (qv::test::internals (p).edits.fadeOutCurve), loopOn (qv::test::internals (p).edits.loopOn),
-          activeLoopStart (qv::test::internals (p).activeLoopStart), activeLoopEnd (qv::test::internals (p).activeLoopEnd), manualLoopStart (qv::test::internals (p).edits.manualLoopStart),
-          manualLoopEnd (qv::test::internals (p).edits.manualLoopEnd), manualLoopValid (qv::test::internals (p).edits.manualLoopValid), engineRoot (qv::test::internals (p).engine.rootNote.load()),
-          playedAudio (qv::test::internals (p).playbackSample != nullptr ? qv::test::internals (p).playbackSample->buffer : juce::AudioBuffer<float>())
+        : sampleState (p.takeSnapshot().sampleState), rootInfo (p.takeSnapshot().rootInfo), samplePath (p.takeSnapshot().samplePath), sampleName (p.takeSnapshot().sampleName),
+          currentPresetName (p.takeSnapshot().presetName), loadedSample (p.getSampleData()), playbackSample (p.getPlaybackSample()),
+          trimStart (p.takeSnapshot().edits.trimStart), trimEnd (p.takeSnapshot().edits.trimEnd), fadeInMs (p.takeSnapshot().edits.fadeInMs), fadeOutMs (p.takeSnapshot().edits.fadeOutMs),
+          fadeInCurve (p.takeSnapshot().edits.fadeInCurve), fadeOutCurve (p.takeSnapshot().edits.fadeOutCurve), loopOn (p.takeSnapshot().edits.loopOn),
+          activeLoopStart (qv::test::internals (p).activeLoopStart), activeLoopEnd (qv::test::internals (p).activeLoopEnd), manualLoopStart (p.takeSnapshot().edits.manualLoopStart),
+          manualLoopEnd (p.takeSnapshot().edits.manualLoopEnd), manualLoopValid (p.takeSnapshot().edits.manualLoopValid), engineRoot (qv::test::internals (p).engine.rootNote.load()),
+          playedAudio (p.getPlaybackSample() != nullptr ? p.getPlaybackSample()->buffer : juce::AudioBuffer<float>())
     {
     }
 
     void expectUnchanged (QuorvelProcessor& p) const
     {
-        EXPECT_EQ (qv::test::internals (p).sampleState, sampleState);
-        EXPECT_EQ (qv::test::internals (p).rootInfo.note, rootInfo.note);
-        EXPECT_EQ (qv::test::internals (p).rootInfo.source, rootInfo.source);
-        EXPECT_EQ (qv::test::internals (p).rootInfo.description, rootInfo.description);
-        EXPECT_EQ (qv::test::internals (p).samplePath, samplePath);
-        EXPECT_EQ (qv::test::internals (p).sampleName, sampleName);
-        EXPECT_EQ (qv::test::internals (p).currentPresetName, currentPresetName);
-        EXPECT_EQ (qv::test::internals (p).loadedSample, loadedSample);
-        EXPECT_EQ (qv::test::internals (p).playbackSample, playbackSample);
-        EXPECT_EQ (qv::test::internals (p).edits.trimStart, trimStart);
-        EXPECT_EQ (qv::test::internals (p).edits.trimEnd, trimEnd);
-        EXPECT_EQ (qv::test::internals (p).edits.fadeInMs, fadeInMs);
-        EXPECT_EQ (qv::test::internals (p).edits.fadeOutMs, fadeOutMs);
-        EXPECT_EQ (qv::test::internals (p).edits.fadeInCurve, fadeInCurve);
-        EXPECT_EQ (qv::test::internals (p).edits.fadeOutCurve, fadeOutCurve);
-        EXPECT_EQ (qv::test::internals (p).edits.loopOn, loopOn);
+        EXPECT_EQ (p.takeSnapshot().sampleState, sampleState);
+        EXPECT_EQ (p.takeSnapshot().rootInfo.note, rootInfo.note);
+        EXPECT_EQ (p.takeSnapshot().rootInfo.source, rootInfo.source);
+        EXPECT_EQ (p.takeSnapshot().rootInfo.description, rootInfo.description);
+        EXPECT_EQ (p.takeSnapshot().samplePath, samplePath);
+        EXPECT_EQ (p.takeSnapshot().sampleName, sampleName);
+        EXPECT_EQ (p.takeSnapshot().presetName, currentPresetName);
+        EXPECT_EQ (p.getSampleData(), loadedSample);
+        EXPECT_EQ (p.getPlaybackSample(), playbackSample);
+        EXPECT_EQ (p.takeSnapshot().edits.trimStart, trimStart);
+        EXPECT_EQ (p.takeSnapshot().edits.trimEnd, trimEnd);
+        EXPECT_EQ (p.takeSnapshot().edits.fadeInMs, fadeInMs);
+        EXPECT_EQ (p.takeSnapshot().edits.fadeOutMs, fadeOutMs);
+        EXPECT_EQ (p.takeSnapshot().edits.fadeInCurve, fadeInCurve);
+        EXPECT_EQ (p.takeSnapshot().edits.fadeOutCurve, fadeOutCurve);
+        EXPECT_EQ (p.takeSnapshot().edits.loopOn, loopOn);
         EXPECT_EQ (qv::test::internals (p).activeLoopStart, activeLoopStart);
         EXPECT_EQ (qv::test::internals (p).activeLoopEnd, activeLoopEnd);
-        EXPECT_EQ (qv::test::internals (p).edits.manualLoopStart, manualLoopStart);
-        EXPECT_EQ (qv::test::internals (p).edits.manualLoopEnd, manualLoopEnd);
-        EXPECT_EQ (qv::test::internals (p).edits.manualLoopValid, manualLoopValid);
+        EXPECT_EQ (p.takeSnapshot().edits.manualLoopStart, manualLoopStart);
+        EXPECT_EQ (p.takeSnapshot().edits.manualLoopEnd, manualLoopEnd);
+        EXPECT_EQ (p.takeSnapshot().edits.manualLoopValid, manualLoopValid);
         EXPECT_EQ (qv::test::internals (p).engine.rootNote.load(), engineRoot);
-        expectSameAudio (qv::test::internals (p).playbackSample->buffer, playedAudio);
+        expectSameAudio (p.getPlaybackSample()->buffer, playedAudio);
     }
 
     static void expectSameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -100,19 +100,19 @@ TEST (SampleLoading, LoadDetectsTheRootAndHandsTheSampleToTheEngine)
     qv::test::internals (processor).currentPresetName = "Factory Prize";
 
     ASSERT_TRUE (processor.loadSampleFile (file).wasOk());
-    EXPECT_EQ (qv::test::internals (processor).sampleState, SampleState::loaded);
-    EXPECT_EQ (qv::test::internals (processor).samplePath, file.getFullPathName());
-    EXPECT_EQ (qv::test::internals (processor).sampleName, "tone");
-    EXPECT_TRUE (qv::test::internals (processor).currentPresetName.isEmpty());
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.note, 69);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.source, RootNoteSource::detected);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.description, "detected: A3");
+    EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::loaded);
+    EXPECT_EQ (processor.takeSnapshot().samplePath, file.getFullPathName());
+    EXPECT_EQ (processor.takeSnapshot().sampleName, "tone");
+    EXPECT_TRUE (processor.takeSnapshot().presetName.isEmpty());
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 69);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::detected);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "detected: A3");
     EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 69);
-    ASSERT_NE (qv::test::internals (processor).playbackSample, nullptr);
+    ASSERT_NE (processor.getPlaybackSample(), nullptr);
     // Without edits the decoded record itself plays; both are immutable.
-    EXPECT_EQ (qv::test::internals (processor).playbackSample, qv::test::internals (processor).loadedSample);
-    EXPECT_EQ (qv::test::internals (processor).playbackSample->buffer.getNumSamples(), 66150);
-    EXPECT_EQ (processor.getSampleData(), qv::test::internals (processor).loadedSample);
+    EXPECT_EQ (processor.getPlaybackSample(), processor.getSampleData());
+    EXPECT_EQ (processor.getPlaybackSample()->buffer.getNumSamples(), 66150);
+    EXPECT_EQ (processor.getSampleData(), processor.getSampleData());
     EXPECT_EQ (QuorvelProcessor::getNoteName (60), "C3");
 }
 
@@ -122,18 +122,18 @@ TEST (SampleLoading, RootNoteComesFromTheFileNameThenTheDefault)
     QuorvelProcessor processor;
 
     ASSERT_TRUE (processor.loadSampleFile (writeTone (folder, "Vox C3.wav", 440.0, 1.0)).wasOk());
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.note, 60);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.source, RootNoteSource::fileName);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.description, "from filename: C3");
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 60);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::fileName);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "from filename: C3");
 
     const auto quiet = folder.file ("quiet.wav");
     juce::AudioBuffer<float> silence (1, 44100);
     silence.clear();
     ASSERT_TRUE (test::writeWav (quiet, silence, 44100.0, 16));
     ASSERT_TRUE (processor.loadSampleFile (quiet).wasOk());
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.note, 60);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.source, RootNoteSource::defaultNote);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.description, "no stable pitch info - default C3");
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 60);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::defaultNote);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "no stable pitch info - default C3");
 }
 
 TEST (SampleLoading, SavedMetadataGivesTheRootAndTheEdits)
@@ -156,21 +156,21 @@ TEST (SampleLoading, SavedMetadataGivesTheRootAndTheEdits)
     processor.getLibraryStore().save (file.getFullPathName(), saved);
 
     ASSERT_TRUE (processor.loadSampleFile (file).wasOk());
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.note, 50);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.source, RootNoteSource::savedMetadata);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.description, "saved metadata: D2");
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 50);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::savedMetadata);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "saved metadata: D2");
     EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 50);
-    EXPECT_EQ (qv::test::internals (processor).edits.trimStart, 100.0);
-    EXPECT_EQ (qv::test::internals (processor).edits.trimEnd, 80000.0);
-    EXPECT_EQ (qv::test::internals (processor).edits.fadeInMs, 5.0f);
-    EXPECT_EQ (qv::test::internals (processor).edits.fadeOutMs, 10.0f);
-    EXPECT_EQ (qv::test::internals (processor).edits.fadeInCurve, 1);
-    EXPECT_EQ (qv::test::internals (processor).edits.fadeOutCurve, 2);
-    EXPECT_TRUE (qv::test::internals (processor).edits.loopOn);
-    EXPECT_TRUE (qv::test::internals (processor).edits.manualLoopValid);
+    EXPECT_EQ (processor.takeSnapshot().edits.trimStart, 100.0);
+    EXPECT_EQ (processor.takeSnapshot().edits.trimEnd, 80000.0);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInMs, 5.0f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeOutMs, 10.0f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInCurve, 1);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeOutCurve, 2);
+    EXPECT_TRUE (processor.takeSnapshot().edits.loopOn);
+    EXPECT_TRUE (processor.takeSnapshot().edits.manualLoopValid);
     EXPECT_EQ (qv::test::internals (processor).activeLoopStart, 1900);
     EXPECT_EQ (qv::test::internals (processor).activeLoopEnd, 19900);
-    EXPECT_EQ (qv::test::internals (processor).playbackSample->buffer.getNumSamples(), 79900);
+    EXPECT_EQ (processor.getPlaybackSample()->buffer.getNumSamples(), 79900);
     const auto region = processor.getLoopRegion();
     EXPECT_TRUE (region.valid);
     EXPECT_EQ (region.start, 2000.0);
@@ -179,11 +179,11 @@ TEST (SampleLoading, SavedMetadataGivesTheRootAndTheEdits)
     // A second load of a file without a record starts from the defaults again.
     const auto other = writeTone (folder, "other A3.wav", 440.0, 1.0);
     ASSERT_TRUE (processor.loadSampleFile (other).wasOk());
-    EXPECT_EQ (qv::test::internals (processor).edits.trimStart, -1.0);
-    EXPECT_EQ (qv::test::internals (processor).edits.trimEnd, -1.0);
-    EXPECT_EQ (qv::test::internals (processor).edits.fadeInMs, 0.0f);
-    EXPECT_FALSE (qv::test::internals (processor).edits.loopOn);
-    EXPECT_FALSE (qv::test::internals (processor).edits.manualLoopValid);
+    EXPECT_EQ (processor.takeSnapshot().edits.trimStart, -1.0);
+    EXPECT_EQ (processor.takeSnapshot().edits.trimEnd, -1.0);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInMs, 0.0f);
+    EXPECT_FALSE (processor.takeSnapshot().edits.loopOn);
+    EXPECT_FALSE (processor.takeSnapshot().edits.manualLoopValid);
     EXPECT_FALSE (processor.getLoopRegion().valid);
 }
 
@@ -206,35 +206,35 @@ TEST (SampleLoading, NonFiniteAndHugeSavedValuesAreUnsetOrClamped)
     processor.getLibraryStore().save (file.getFullPathName(), saved);
 
     ASSERT_TRUE (processor.loadSampleFile (file).wasOk());
-    EXPECT_EQ (qv::test::internals (processor).edits.trimStart, -1.0);
-    EXPECT_EQ (qv::test::internals (processor).edits.trimEnd, -1.0);
-    EXPECT_EQ (qv::test::internals (processor).edits.fadeInMs, 0.0f);
-    EXPECT_EQ (qv::test::internals (processor).edits.fadeOutMs, 0.0f);
-    EXPECT_EQ (qv::test::internals (processor).playbackSample->buffer.getNumSamples(), 44100);
-    ASSERT_TRUE (qv::test::internals (processor).edits.manualLoopValid);
-    EXPECT_EQ (qv::test::internals (processor).edits.manualLoopStart, 1000);
-    EXPECT_EQ (qv::test::internals (processor).edits.manualLoopEnd, std::numeric_limits<int>::max());
+    EXPECT_EQ (processor.takeSnapshot().edits.trimStart, -1.0);
+    EXPECT_EQ (processor.takeSnapshot().edits.trimEnd, -1.0);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInMs, 0.0f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeOutMs, 0.0f);
+    EXPECT_EQ (processor.getPlaybackSample()->buffer.getNumSamples(), 44100);
+    ASSERT_TRUE (processor.takeSnapshot().edits.manualLoopValid);
+    EXPECT_EQ (processor.takeSnapshot().edits.manualLoopStart, 1000);
+    EXPECT_EQ (processor.takeSnapshot().edits.manualLoopEnd, std::numeric_limits<int>::max());
     EXPECT_EQ (qv::test::internals (processor).activeLoopStart, 1000);
     EXPECT_EQ (qv::test::internals (processor).activeLoopEnd, 44098);
 
     processor.setTrimRange (1.0e12, nan);
-    EXPECT_EQ (qv::test::internals (processor).edits.trimStart, 1.0e12);
-    EXPECT_EQ (qv::test::internals (processor).edits.trimEnd, -1.0);
-    EXPECT_EQ (qv::test::internals (processor).playbackSample->buffer.getNumSamples(), 1);
+    EXPECT_EQ (processor.takeSnapshot().edits.trimStart, 1.0e12);
+    EXPECT_EQ (processor.takeSnapshot().edits.trimEnd, -1.0);
+    EXPECT_EQ (processor.getPlaybackSample()->buffer.getNumSamples(), 1);
 
     processor.setTrimRange (-inf, 1.0e300);
-    EXPECT_EQ (qv::test::internals (processor).edits.trimStart, -1.0);
-    EXPECT_EQ (qv::test::internals (processor).playbackSample->buffer.getNumSamples(), 44100);
+    EXPECT_EQ (processor.takeSnapshot().edits.trimStart, -1.0);
+    EXPECT_EQ (processor.getPlaybackSample()->buffer.getNumSamples(), 44100);
 
     processor.setLoopPoints (nan, 5000.0);
-    EXPECT_EQ (qv::test::internals (processor).edits.manualLoopStart, 1000);
+    EXPECT_EQ (processor.takeSnapshot().edits.manualLoopStart, 1000);
     processor.setLoopPoints (-1.0e12, 1.0e12);
-    EXPECT_EQ (qv::test::internals (processor).edits.manualLoopStart, 0);
-    EXPECT_EQ (qv::test::internals (processor).edits.manualLoopEnd, 44100);
+    EXPECT_EQ (processor.takeSnapshot().edits.manualLoopStart, 0);
+    EXPECT_EQ (processor.takeSnapshot().edits.manualLoopEnd, 44100);
 
     processor.setFadeIn (std::numeric_limits<float>::infinity(), 9);
-    EXPECT_EQ (qv::test::internals (processor).edits.fadeInMs, 0.0f);
-    EXPECT_EQ (qv::test::internals (processor).edits.fadeInCurve, 4);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInMs, 0.0f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInCurve, 4);
 }
 
 TEST (SampleLoading, EveryLoadErrorLeavesTheSampleItsEditsAndWhatPlays)
@@ -251,7 +251,7 @@ TEST (SampleLoading, EveryLoadErrorLeavesTheSampleItsEditsAndWhatPlays)
     processor.setLoopPoints (5000.0, 40000.0);
     processor.setRootNoteOverride (62);
     qv::test::internals (processor).currentPresetName = "Prize";
-    ASSERT_TRUE (qv::test::internals (processor).edits.loopOn);
+    ASSERT_TRUE (processor.takeSnapshot().edits.loopOn);
     const ProcessorSnapshot before (processor);
 
     // Damaged copies of valid files, built here.
@@ -327,7 +327,7 @@ TEST (PlaybackEdits, PublishedSamplesAreNeverWrittenAgain)
     ASSERT_TRUE (processor.loadSampleFile (writeTone (folder, "tone.wav", 220.0, 2.0)).wasOk());
 
     std::vector<std::pair<std::shared_ptr<SampleData>, juce::AudioBuffer<float>>> handedOver;
-    const auto remember = [&] { handedOver.emplace_back (qv::test::internals (processor).playbackSample, qv::test::internals (processor).playbackSample->buffer); };
+    const auto remember = [&] { handedOver.emplace_back (processor.getPlaybackSample(), processor.getPlaybackSample()->buffer); };
     remember();
 
     const std::function<void()> edits[] = {
@@ -343,14 +343,14 @@ TEST (PlaybackEdits, PublishedSamplesAreNeverWrittenAgain)
     for (const auto& edit : edits)
     {
         edit();
-        EXPECT_NE (qv::test::internals (processor).playbackSample, handedOver.back().first);
+        EXPECT_NE (processor.getPlaybackSample(), handedOver.back().first);
         remember();
     }
 
     for (const auto& [sample, audio] : handedOver)
         ProcessorSnapshot::expectSameAudio (sample->buffer, audio);
 
-    const auto decoded = qv::test::internals (processor).loadedSample;
+    const auto decoded = processor.getSampleData();
     EXPECT_EQ (decoded->buffer.getNumSamples(), 88200);
     EXPECT_FALSE (decoded->hasLoop);
 }
@@ -364,18 +364,18 @@ TEST (PlaybackEdits, SustainLoopSwitch)
     ASSERT_TRUE (processor.loadSampleFile (writeTone (folder, "blip.wav", 440.0, 0.2)).wasOk());
     const auto result = processor.setSustainLoop (true);
     EXPECT_EQ (result.getErrorMessage(), "Sample too short or quiet to sustain-loop.");
-    EXPECT_FALSE (qv::test::internals (processor).edits.loopOn);
-    EXPECT_FALSE (qv::test::internals (processor).playbackSample->hasLoop);
+    EXPECT_FALSE (processor.takeSnapshot().edits.loopOn);
+    EXPECT_FALSE (processor.getPlaybackSample()->hasLoop);
     EXPECT_FALSE (processor.getLoopRegion().valid);
 
     ASSERT_TRUE (processor.loadSampleFile (writeTone (folder, "long.wav", 440.0, 2.0)).wasOk());
     EXPECT_TRUE (processor.setSustainLoop (true).wasOk());
-    EXPECT_TRUE (qv::test::internals (processor).edits.loopOn);
-    EXPECT_TRUE (qv::test::internals (processor).playbackSample->hasLoop);
-    EXPECT_EQ (qv::test::internals (processor).playbackSample->loopStart, qv::test::internals (processor).activeLoopStart);
-    EXPECT_EQ (qv::test::internals (processor).playbackSample->loopEnd, qv::test::internals (processor).activeLoopEnd);
+    EXPECT_TRUE (processor.takeSnapshot().edits.loopOn);
+    EXPECT_TRUE (processor.getPlaybackSample()->hasLoop);
+    EXPECT_EQ (processor.getPlaybackSample()->loopStart, qv::test::internals (processor).activeLoopStart);
+    EXPECT_EQ (processor.getPlaybackSample()->loopEnd, qv::test::internals (processor).activeLoopEnd);
     EXPECT_TRUE (processor.setSustainLoop (false).wasOk());
-    EXPECT_FALSE (qv::test::internals (processor).playbackSample->hasLoop);
+    EXPECT_FALSE (processor.getPlaybackSample()->hasLoop);
     EXPECT_EQ (qv::test::internals (processor).activeLoopEnd, 0);
 }
 
@@ -386,7 +386,7 @@ TEST (PlaybackEdits, ReversedOvertrimmedLoopComesBackWhereItWasSet)
     const auto file = folder.file ("tone.wav");
     ASSERT_TRUE (test::writeWav (file, test::makeSine (220.0, 44100.0, 10000), 44100.0, 24));
     ASSERT_TRUE (processor.loadSampleFile (file).wasOk());
-    ASSERT_EQ (qv::test::internals (processor).loadedSample->buffer.getNumSamples(), 10000);
+    ASSERT_EQ (processor.getSampleData()->buffer.getNumSamples(), 10000);
 
     setReverse (processor, true);
     processor.setTrimRange (-1.0, 20000.0);   // beyond the end: the whole sample
@@ -416,12 +416,12 @@ TEST (PlaybackEdits, FadesAreKeptWithoutASample)
     processor.setFadeIn (12.5f, 7);
     processor.setFadeOut (-3.0f, -2);
     processor.setLoopPoints (10.0, 5000.0);
-    EXPECT_EQ (qv::test::internals (processor).edits.fadeInMs, 12.5f);
-    EXPECT_EQ (qv::test::internals (processor).edits.fadeInCurve, 4);
-    EXPECT_EQ (qv::test::internals (processor).edits.fadeOutMs, 0.0f);
-    EXPECT_EQ (qv::test::internals (processor).edits.fadeOutCurve, 0);
-    EXPECT_FALSE (qv::test::internals (processor).edits.manualLoopValid);
-    EXPECT_EQ (qv::test::internals (processor).playbackSample, nullptr);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInMs, 12.5f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInCurve, 4);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeOutMs, 0.0f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeOutCurve, 0);
+    EXPECT_FALSE (processor.takeSnapshot().edits.manualLoopValid);
+    EXPECT_EQ (processor.getPlaybackSample(), nullptr);
 }
 
 TEST (RootNoteEdits, OverrideAndRegionDetection)
@@ -439,31 +439,31 @@ TEST (RootNoteEdits, OverrideAndRegionDetection)
     ASSERT_TRUE (processor.loadSampleFile (file).wasOk());
 
     processor.setTrimRange (44100.0, -1.0);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.note, 76);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.source, RootNoteSource::detected);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.description, "detected in region: E4");
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 76);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::detected);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "detected in region: E4");
     EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 76);
 
     processor.setTrimRange (0.0, 44100.0);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.note, 57);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 57);
 
     processor.setTrimRange (0.0, 3000.0);   // too short to detect: the note stays
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.note, 57);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 57);
 
     processor.setRootNoteOverride (200);
     EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 127);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.note, 127);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.source, RootNoteSource::manualOverride);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.description, "manual override (SAVE META to keep)");
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 127);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::manualOverride);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "manual override (SAVE META to keep)");
 
     processor.setTrimRange (44100.0, -1.0);   // a manual root is never re-detected
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.note, 127);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 127);
 
     ASSERT_TRUE (processor.loadSampleFile (writeTone (folder, "Lead A3.wav", 440.0, 1.0)).wasOk());
     processor.setRootNoteOverride (69);   // the current note: the source stays
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.source, RootNoteSource::fileName);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::fileName);
     processor.setRootNoteOverride (-5);
-    EXPECT_EQ (qv::test::internals (processor).rootInfo.note, 0);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 0);
     EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 0);
 }
 
@@ -494,34 +494,34 @@ TEST (StartupHook, AutoloadAndAutoloop)
     {
         const StartupEnvironment environment (longTone.getFullPathName(), "1");
         QuorvelProcessor processor;
-        EXPECT_EQ (qv::test::internals (processor).sampleState, SampleState::loaded);
-        EXPECT_EQ (qv::test::internals (processor).sampleName, "long");
-        EXPECT_TRUE (qv::test::internals (processor).edits.loopOn);
-        EXPECT_TRUE (qv::test::internals (processor).playbackSample->hasLoop);
+        EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::loaded);
+        EXPECT_EQ (processor.takeSnapshot().sampleName, "long");
+        EXPECT_TRUE (processor.takeSnapshot().edits.loopOn);
+        EXPECT_TRUE (processor.getPlaybackSample()->hasLoop);
     }
 
     for (const char* notOne : { "true", "1 ", "" })
     {
         const StartupEnvironment environment (longTone.getFullPathName(), notOne);
         QuorvelProcessor processor;
-        EXPECT_EQ (qv::test::internals (processor).sampleState, SampleState::loaded);
-        EXPECT_FALSE (qv::test::internals (processor).edits.loopOn) << notOne;
+        EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::loaded);
+        EXPECT_FALSE (processor.takeSnapshot().edits.loopOn) << notOne;
     }
 
     {
         const StartupEnvironment environment (shortTone.getFullPathName(), "1");
         QuorvelProcessor processor;
-        EXPECT_EQ (qv::test::internals (processor).sampleState, SampleState::loaded);
-        EXPECT_FALSE (qv::test::internals (processor).edits.loopOn);
+        EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::loaded);
+        EXPECT_FALSE (processor.takeSnapshot().edits.loopOn);
     }
 
     for (const auto& path : { folder.get().getFullPathName(), folder.file ("gone.wav").getFullPathName(), juce::String() })
     {
         const StartupEnvironment environment (path, "1");
         QuorvelProcessor processor;
-        EXPECT_EQ (qv::test::internals (processor).sampleState, SampleState::none) << path;
-        EXPECT_EQ (qv::test::internals (processor).loadedSample, nullptr);
-        EXPECT_FALSE (qv::test::internals (processor).edits.loopOn);
+        EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::none) << path;
+        EXPECT_EQ (processor.getSampleData(), nullptr);
+        EXPECT_FALSE (processor.takeSnapshot().edits.loopOn);
     }
 }
 } // namespace

@@ -128,17 +128,17 @@ TEST (StateTree, vaultValuesAreWrittenAndReadAsDocumented)
         tree.setProperty ("vaultKitScale", c.kit, nullptr);
         tree.setProperty ("vaultStereo", false, nullptr);
         ASSERT_TRUE (p.restoreFromStateTree (tree, true));
-        EXPECT_EQ (qv::test::internals (p).vaultSettings.bits, c.bits);
-        EXPECT_EQ (qv::test::internals (p).vaultSettings.kitScale, c.expectedKit);
-        EXPECT_FALSE (qv::test::internals (p).vaultSettings.stereo);
+        EXPECT_EQ (p.getVaultSettings().bits, c.bits);
+        EXPECT_EQ (p.getVaultSettings().kitScale, c.expectedKit);
+        EXPECT_FALSE (p.getVaultSettings().stereo);
     }
 
     // A preset never touches the session values.
     tree.setProperty ("vaultBits", 24, nullptr);
     tree.setProperty ("guiScaleUI", 2.0, nullptr);
     p.restoreFromStateTree (tree, false);
-    EXPECT_EQ (qv::test::internals (p).vaultSettings.bits, 16);
-    EXPECT_EQ (qv::test::internals (p).guiScale, 1.0f);
+    EXPECT_EQ (p.getVaultSettings().bits, 16);
+    EXPECT_EQ (p.getGuiScale(), 1.0f);
 }
 
 TEST (StateTree, guiScaleThatIsNotFiniteOrPositiveReadsAsOne)
@@ -148,15 +148,15 @@ TEST (StateTree, guiScaleThatIsNotFiniteOrPositiveReadsAsOne)
     const juce::var cases[] = { std::nan (""), INFINITY, -INFINITY, 0.0, -2.0, "nan", "inf", 1e300 };
     for (const auto& value : cases)
     {
-        qv::test::internals (p).guiScale = 1.75f;
+        p.setGuiScale (1.75f);
         tree.setProperty ("guiScaleUI", value, nullptr);
         p.restoreFromStateTree (tree, true);
-        EXPECT_EQ (qv::test::internals (p).guiScale, 1.0f) << value.toString();
+        EXPECT_EQ (p.getGuiScale(), 1.0f) << value.toString();
     }
 
     tree.setProperty ("guiScaleUI", 1.5, nullptr);
     p.restoreFromStateTree (tree, true);
-    EXPECT_EQ (qv::test::internals (p).guiScale, 1.5f);
+    EXPECT_EQ (p.getGuiScale(), 1.5f);
 }
 
 TEST (StateTree, parametersMissingFromAnOldStateAreBackFilled)
@@ -221,13 +221,13 @@ TEST (StateTree, missingSampleKeepsPathNameAndRootForRecovery)
     const auto gone = folder.file ("gone.wav").getFullPathName();
 
     ASSERT_TRUE (p.restoreFromStateTree (missingSampleState (p, gone, 200), true));
-    EXPECT_EQ (qv::test::internals (p).sampleState, SampleState::missing);
-    EXPECT_EQ (qv::test::internals (p).samplePath, gone);
-    EXPECT_EQ (qv::test::internals (p).sampleName, "gone");
+    EXPECT_EQ (p.takeSnapshot().sampleState, SampleState::missing);
+    EXPECT_EQ (p.takeSnapshot().samplePath, gone);
+    EXPECT_EQ (p.takeSnapshot().sampleName, "gone");
     EXPECT_EQ (qv::test::internals (p).engine.rootNote.load(), 127);
-    EXPECT_EQ (qv::test::internals (p).edits.trimStart, -1.0);
-    EXPECT_EQ (qv::test::internals (p).edits.fadeInMs, 0.0f);
-    EXPECT_FALSE (qv::test::internals (p).edits.loopOn);
+    EXPECT_EQ (p.takeSnapshot().edits.trimStart, -1.0);
+    EXPECT_EQ (p.takeSnapshot().edits.fadeInMs, 0.0f);
+    EXPECT_FALSE (p.takeSnapshot().edits.loopOn);
 
     const auto current = p.createStateTree (true).getChildWithName ("CurrentSample");
     ASSERT_TRUE (current.isValid());
@@ -247,8 +247,8 @@ TEST (StateTree, missingSampleKeepsPathNameAndRootForRecovery)
 
     // A later state without a sample goes back to none.
     ASSERT_TRUE (p.restoreFromStateTree (QuorvelProcessor().createStateTree (true), true));
-    EXPECT_EQ (qv::test::internals (p).sampleState, SampleState::none);
-    EXPECT_TRUE (qv::test::internals (p).samplePath.isEmpty());
+    EXPECT_EQ (p.takeSnapshot().sampleState, SampleState::none);
+    EXPECT_TRUE (p.takeSnapshot().samplePath.isEmpty());
     EXPECT_FALSE (p.createStateTree (true).getChildWithName ("CurrentSample").isValid());
 }
 
@@ -284,7 +284,7 @@ TEST (StateTree, missingOrNoSampleSilencesTheEngine)
         const auto state = missing ? missingSampleState (fresh, folder.file ("gone.wav").getFullPathName(), 69)
                                    : fresh.createStateTree (true);
         ASSERT_TRUE (p.restoreFromStateTree (state, true));
-        EXPECT_EQ (qv::test::internals (p).sampleState, missing ? SampleState::missing : SampleState::none);
+        EXPECT_EQ (p.takeSnapshot().sampleState, missing ? SampleState::missing : SampleState::none);
         EXPECT_EQ (playNote (p), 0.0f) << (missing ? "missing" : "no sample") << ": the old sample must not play on";
     }
 }
@@ -296,7 +296,7 @@ TEST (StateTree, relativeOrFolderPathCountsAsMissing)
     for (const auto& path : { juce::String ("tone.wav"), folder.get().getFullPathName(), juce::String() })
     {
         ASSERT_TRUE (p.restoreFromStateTree (missingSampleState (p, path, 60), true));
-        EXPECT_EQ (qv::test::internals (p).sampleState, SampleState::missing) << path;
+        EXPECT_EQ (p.takeSnapshot().sampleState, SampleState::missing) << path;
     }
 }
 
@@ -313,19 +313,19 @@ TEST (StateTree, loadedSampleRoundTripsThroughTheHostState)
     a.setLoopPoints (4000.0, 12000.0);
     setRaw (a, "reverseOn", 1.0f);
     a.rebuildPlaybackSample();
-    qv::test::internals (a).guiScale = 1.25f;
-    qv::test::internals (a).vaultSettings = { false, 24, 1 };
+    a.setGuiScale (1.25f);
+    a.setVaultSettings ({ false, 24, 1 });
     const auto first = stateOf (a);
 
     QuorvelProcessor b;
     b.setStateInformation (first.getData(), (int) first.getSize());
-    EXPECT_EQ (qv::test::internals (b).sampleState, SampleState::loaded);
-    EXPECT_EQ (qv::test::internals (b).rootInfo.source, RootNoteSource::savedMetadata);
-    EXPECT_TRUE (qv::test::internals (b).rootInfo.description.startsWith ("from session state: "));
-    EXPECT_EQ (qv::test::internals (b).edits.trimStart, 1000.0);
-    EXPECT_EQ (qv::test::internals (b).edits.fadeOutCurve, 3);
-    EXPECT_TRUE (qv::test::internals (b).edits.loopOn);
-    EXPECT_EQ (qv::test::internals (b).guiScale, 1.25f);
+    EXPECT_EQ (b.takeSnapshot().sampleState, SampleState::loaded);
+    EXPECT_EQ (b.takeSnapshot().rootInfo.source, RootNoteSource::savedMetadata);
+    EXPECT_TRUE (b.takeSnapshot().rootInfo.description.startsWith ("from session state: "));
+    EXPECT_EQ (b.takeSnapshot().edits.trimStart, 1000.0);
+    EXPECT_EQ (b.takeSnapshot().edits.fadeOutCurve, 3);
+    EXPECT_TRUE (b.takeSnapshot().edits.loopOn);
+    EXPECT_EQ (b.getGuiScale(), 1.25f);
     EXPECT_TRUE (sameBytes (stateOf (b), first));
 }
 
@@ -352,7 +352,7 @@ protected:
     {
         setRaw (p, "attack", 123.0f);
         setRaw (p, "lofiOn", 1.0f);
-        qv::test::internals (p).guiScale = 1.5f;
+        p.setGuiScale (1.5f);
         qv::test::internals (p).vaultSettings.kitScale = 2;
         remember();
     }
@@ -360,14 +360,14 @@ protected:
     void remember()
     {
         before = stateOf (p);
-        scaleBefore = qv::test::internals (p).guiScale;
+        scaleBefore = p.getGuiScale();
     }
 
     void expectUnchangedAfter (const void* data, size_t size, const juce::String& what)
     {
         p.setStateInformation (data, (int) size);
         EXPECT_TRUE (sameBytes (stateOf (p), before)) << what;
-        EXPECT_EQ (qv::test::internals (p).guiScale, scaleBefore) << what;
+        EXPECT_EQ (p.getGuiScale(), scaleBefore) << what;
     }
 
     QuorvelProcessor p;
@@ -404,13 +404,13 @@ TEST_F (HostileState, everyTruncationChangesNothing)
 {
     QuorvelProcessor other;
     setRaw (other, "attack", 900.0f);
-    qv::test::internals (other).guiScale = 2.0f;
+    other.setGuiScale (2.0f);
     const auto full = stateOf (other);
     for (size_t length = 1; length < full.getSize(); ++length)
         expectUnchangedAfter (full.getData(), length, "length " + juce::String ((int) length));
 
     p.setStateInformation (full.getData(), (int) full.getSize());
-    EXPECT_EQ (qv::test::internals (p).guiScale, 2.0f);
+    EXPECT_EQ (p.getGuiScale(), 2.0f);
 }
 
 TEST_F (HostileState, wrongRootTypeChangesNothing)
@@ -466,7 +466,7 @@ TEST_F (HostileState, deepNestingChangesNothing)
 TEST_F (HostileState, absurdNumbersInEveryPropertyLeaveTheInstanceSane)
 {
     // A damaged scale reads as 1.0 by rule, so start from that scale.
-    qv::test::internals (p).guiScale = 1.0f;
+    p.setGuiScale (1.0f);
     remember();
 
     const juce::var absurd[] = { std::nan (""), INFINITY, -INFINITY, 1e300, -1e300, "nan", "-inf", "1e999" };
@@ -498,12 +498,12 @@ TEST_F (HostileState, absurdNumbersInTheCurrentSampleReadAsDefaults)
         const auto stream = streamOf (tree);
         p.setStateInformation (stream.getData(), (int) stream.getSize());
 
-        EXPECT_EQ (qv::test::internals (p).sampleState, SampleState::loaded);
+        EXPECT_EQ (p.takeSnapshot().sampleState, SampleState::loaded);
         EXPECT_EQ (qv::test::internals (p).engine.rootNote.load(), 60);
-        EXPECT_EQ (qv::test::internals (p).edits.trimStart, -1.0);
-        EXPECT_EQ (qv::test::internals (p).edits.trimEnd, -1.0);
-        EXPECT_EQ (qv::test::internals (p).edits.fadeInMs, 0.0f);
-        EXPECT_EQ (qv::test::internals (p).edits.fadeOutMs, 0.0f);
-        EXPECT_EQ (qv::test::internals (p).edits.fadeInCurve, 0);
+        EXPECT_EQ (p.takeSnapshot().edits.trimStart, -1.0);
+        EXPECT_EQ (p.takeSnapshot().edits.trimEnd, -1.0);
+        EXPECT_EQ (p.takeSnapshot().edits.fadeInMs, 0.0f);
+        EXPECT_EQ (p.takeSnapshot().edits.fadeOutMs, 0.0f);
+        EXPECT_EQ (p.takeSnapshot().edits.fadeInCurve, 0);
     }
 }

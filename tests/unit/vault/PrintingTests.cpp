@@ -103,7 +103,7 @@ TEST (PrintToken, WritesTheRootNoteAndANumberedCopy)
     ASSERT_TRUE (f.processor.printToken (&path).wasOk());
     EXPECT_EQ (juce::File (path).getFileName(), "Bass C3(2).wav");
     EXPECT_EQ (childNames (f.vault.vault()), juce::StringArray ({ "Bass C3(2).wav", "Bass C3.wav" }));
-    EXPECT_EQ (qv::test::internals (f.processor).takes.size(), 2u);
+    EXPECT_EQ (f.processor.getTakes().size(), 2u);
 }
 
 TEST (PrintToken, FollowsTheVaultFormat)
@@ -139,8 +139,8 @@ TEST (PrintKit, PadsFollowTheScaleFromTheRoot)
         EXPECT_NEAR (cents, 0.0, 5.0) << names[pad] << " measured " << measured << " Hz";
     }
 
-    ASSERT_EQ (qv::test::internals (f.processor).takes.size(), 1u);
-    EXPECT_TRUE (qv::test::internals (f.processor).takes[0].isFolder);
+    ASSERT_EQ (f.processor.getTakes().size(), 1u);
+    EXPECT_TRUE (f.processor.getTakes()[0].isFolder);
 
     ASSERT_TRUE (f.processor.printKit (&path).wasOk());
     EXPECT_EQ (juce::File (path).getFileName(), "Bass KIT MINOR C3(2)");

@@ -121,7 +121,7 @@ TEST (VaultLifecycle, RepeatedRePreparesLeaveOneTakeEachAndNoHiddenFile)
     f.finalise();
 
     EXPECT_EQ (childNames (vault), juce::StringArray ({ "TOKEN TAKE 001.wav", "TOKEN TAKE 002.wav", "TOKEN TAKE 003.wav" }));
-    EXPECT_EQ (qv::test::internals (*f.processor).takes.size(), 3u);
+    EXPECT_EQ (f.processor->getTakes().size(), 3u);
     EXPECT_EQ (f.processor->takePendingMessage(), vault.getChildFile ("TOKEN TAKE 003.wav").getFullPathName());
 }
 
@@ -156,7 +156,7 @@ TEST (VaultLifecycle, ACrashLeftoverIsRecoveredAtTheNextStartAsAnUnconvertedTake
     juce::MemoryBlock kept;
     ASSERT_TRUE (vault.getChildFile ("TOKEN TAKE 005 UNCONVERTED.wav").loadFileAsData (kept));
     EXPECT_EQ (kept, recorded);
-    ASSERT_EQ (qv::test::internals (processor).takes.size(), 2u);
+    ASSERT_EQ (processor.getTakes().size(), 2u);
     EXPECT_EQ (processor.takePendingMessage(), vault.getChildFile ("TOKEN TAKE 005 UNCONVERTED.wav").getFullPathName());
 }
 
@@ -170,7 +170,7 @@ TEST (VaultLifecycle, ATakeAnotherInstanceIsRecordingIsNoLeftover)
     // A second instance starts while the first records into the same Vault.
     QuorvelProcessor starting;
     EXPECT_TRUE (live.existsAsFile());
-    EXPECT_TRUE (qv::test::internals (starting).takes.empty());
+    EXPECT_TRUE (starting.getTakes().empty());
 
     recording.processor->requestVaultStop();
     recording.process (1);

@@ -34,8 +34,8 @@ TEST (VaultTakes, FinishedTakeIsMovedIntoTheVault)
     EXPECT_EQ (take.channels, 2);
     EXPECT_EQ (take.frames(), 5360);
 
-    ASSERT_EQ (qv::test::internals (*f.processor).takes.size(), 1u);
-    EXPECT_EQ (qv::test::internals (*f.processor).takes[0].name, "Bass TAKE 001");
+    ASSERT_EQ (f.processor->getTakes().size(), 1u);
+    EXPECT_EQ (f.processor->getTakes()[0].name, "Bass TAKE 001");
     EXPECT_EQ (f.processor->takePendingMessage(), f.vault.vault().getChildFile ("Bass TAKE 001.wav").getFullPathName());
     EXPECT_EQ (f.processor->takePendingMessage(), "");
 }
@@ -92,8 +92,8 @@ TEST (VaultTakes, FailedConversionKeepsTheRecordingVisible)
     ASSERT_TRUE (kept.existsAsFile());
     EXPECT_EQ (kept.loadFileAsString(), "damaged recording");
     EXPECT_EQ (f.processor->takePendingMessage(), kept.getFullPathName());
-    ASSERT_EQ (qv::test::internals (*f.processor).takes.size(), 1u);
-    EXPECT_EQ (qv::test::internals (*f.processor).takes[0].name, "Bass TAKE 001 UNCONVERTED");
+    ASSERT_EQ (f.processor->getTakes().size(), 1u);
+    EXPECT_EQ (f.processor->getTakes()[0].name, "Bass TAKE 001 UNCONVERTED");
 
     // The kept file holds its number: the next take goes on from it.
     f.recordShortTake();
