@@ -1,5 +1,4 @@
 #include "AudioMeasure.h"
-#include "ProcessorInternals.h"
 #include "FactoryExpectations.h"
 #include "TestFiles.h"
 #include "processor/QuorvelProcessor.h"
@@ -73,7 +72,7 @@ TEST (FactoryPresetPlayback, eachPresetLoadsWithTheDefaultsPlusItsOverridesAndPl
         EXPECT_EQ (processor.takeSnapshot().presetName, row.name);
         EXPECT_EQ (processor.takeSnapshot().sampleState, qv::SampleState::loaded);
         EXPECT_EQ (juce::File (processor.takeSnapshot().samplePath), content.sample (row));
-        EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), row.rootNote);
+        EXPECT_EQ (processor.takeSnapshot().rootNote, row.rootNote);
 
         for (const auto& [id, defaultValue] : parameterDefaults)
         {

@@ -1,6 +1,5 @@
 // The processor's side of the library: saving metadata, collecting and missing-sample recovery.
 #include "LibraryTestHelpers.h"
-#include "ProcessorInternals.h"
 #include "platform/Platform.h"
 #include "processor/QuorvelProcessor.h"
 
@@ -228,7 +227,7 @@ TEST_F (CollectingFixture, MissingStateKeepsPathNameAndRootAndSilencesTheSample)
     EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::missing);
     EXPECT_EQ (processor.takeSnapshot().samplePath, "/gone/kick.wav");
     EXPECT_EQ (processor.takeSnapshot().sampleName, "kick");
-    EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 127);
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 127);
     EXPECT_EQ (processor.getSampleData(), nullptr);
     EXPECT_EQ (processor.getPlaybackSample(), nullptr);
     EXPECT_FLOAT_EQ (processor.takeSnapshot().edits.fadeInMs, 0.0f);
@@ -250,7 +249,7 @@ TEST_F (CollectingFixture, RecoverFromFileKeepsTheSessionRoot)
 
     EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::loaded);
     EXPECT_EQ (processor.takeSnapshot().samplePath, replacement.getFullPathName());
-    EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 48);
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 48);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 48);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::savedMetadata);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "recovered from session: C2");
@@ -267,7 +266,7 @@ TEST_F (CollectingFixture, FailedRecoveryStaysMissing)
     EXPECT_TRUE (processor.recoverMissingFromFile (notAudio).failed());
     EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::missing);
     EXPECT_EQ (processor.takeSnapshot().samplePath, "/gone/kick.wav");
-    EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 48);
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 48);
 }
 
 TEST_F (CollectingFixture, RecoverFromFolderFindsTheNameInAnyCaseAtAnyDepth)
@@ -308,7 +307,7 @@ TEST_F (CollectingFixture, RelocateViaLibraryTakesTheFirstExistingMatch)
     processor.markSampleMissing ("/gone/kick.wav", "kick", 52);
     EXPECT_TRUE (processor.relocateMissingViaLibrary());
     EXPECT_EQ (processor.takeSnapshot().samplePath, present.getFullPathName());
-    EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 52);
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 52);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "recovered from session: E2");
 }
 

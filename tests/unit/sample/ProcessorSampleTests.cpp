@@ -22,7 +22,7 @@ struct ProcessorSnapshot
           trimStart (p.takeSnapshot().edits.trimStart), trimEnd (p.takeSnapshot().edits.trimEnd), fadeInMs (p.takeSnapshot().edits.fadeInMs), fadeOutMs (p.takeSnapshot().edits.fadeOutMs),
           fadeInCurve (p.takeSnapshot().edits.fadeInCurve), fadeOutCurve (p.takeSnapshot().edits.fadeOutCurve), loopOn (p.takeSnapshot().edits.loopOn),
           activeLoopStart (qv::test::internals (p).activeLoopStart), activeLoopEnd (qv::test::internals (p).activeLoopEnd), manualLoopStart (p.takeSnapshot().edits.manualLoopStart),
-          manualLoopEnd (p.takeSnapshot().edits.manualLoopEnd), manualLoopValid (p.takeSnapshot().edits.manualLoopValid), engineRoot (qv::test::internals (p).engine.rootNote.load()),
+          manualLoopEnd (p.takeSnapshot().edits.manualLoopEnd), manualLoopValid (p.takeSnapshot().edits.manualLoopValid), engineRoot (p.takeSnapshot().rootNote),
           playedAudio (p.getPlaybackSample() != nullptr ? p.getPlaybackSample()->buffer : juce::AudioBuffer<float>())
     {
     }
@@ -50,7 +50,7 @@ struct ProcessorSnapshot
         EXPECT_EQ (p.takeSnapshot().edits.manualLoopStart, manualLoopStart);
         EXPECT_EQ (p.takeSnapshot().edits.manualLoopEnd, manualLoopEnd);
         EXPECT_EQ (p.takeSnapshot().edits.manualLoopValid, manualLoopValid);
-        EXPECT_EQ (qv::test::internals (p).engine.rootNote.load(), engineRoot);
+        EXPECT_EQ (p.takeSnapshot().rootNote, engineRoot);
         expectSameAudio (p.getPlaybackSample()->buffer, playedAudio);
     }
 
@@ -107,7 +107,7 @@ TEST (SampleLoading, LoadDetectsTheRootAndHandsTheSampleToTheEngine)
     EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 69);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::detected);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "detected: A3");
-    EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 69);
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 69);
     ASSERT_NE (processor.getPlaybackSample(), nullptr);
     // Without edits the decoded record itself plays; both are immutable.
     EXPECT_EQ (processor.getPlaybackSample(), processor.getSampleData());
@@ -159,7 +159,7 @@ TEST (SampleLoading, SavedMetadataGivesTheRootAndTheEdits)
     EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 50);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::savedMetadata);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "saved metadata: D2");
-    EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 50);
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 50);
     EXPECT_EQ (processor.takeSnapshot().edits.trimStart, 100.0);
     EXPECT_EQ (processor.takeSnapshot().edits.trimEnd, 80000.0);
     EXPECT_EQ (processor.takeSnapshot().edits.fadeInMs, 5.0f);
@@ -442,7 +442,7 @@ TEST (RootNoteEdits, OverrideAndRegionDetection)
     EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 76);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::detected);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "detected in region: E4");
-    EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 76);
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 76);
 
     processor.setTrimRange (0.0, 44100.0);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 57);
@@ -451,7 +451,7 @@ TEST (RootNoteEdits, OverrideAndRegionDetection)
     EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 57);
 
     processor.setRootNoteOverride (200);
-    EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 127);
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 127);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 127);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::manualOverride);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "manual override (SAVE META to keep)");
@@ -464,7 +464,7 @@ TEST (RootNoteEdits, OverrideAndRegionDetection)
     EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::fileName);
     processor.setRootNoteOverride (-5);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 0);
-    EXPECT_EQ (qv::test::internals (processor).engine.rootNote.load(), 0);
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 0);
 }
 
 /** Sets the start-up variables for one construction and clears them afterwards. */

@@ -224,7 +224,7 @@ TEST (StateTree, missingSampleKeepsPathNameAndRootForRecovery)
     EXPECT_EQ (p.takeSnapshot().sampleState, SampleState::missing);
     EXPECT_EQ (p.takeSnapshot().samplePath, gone);
     EXPECT_EQ (p.takeSnapshot().sampleName, "gone");
-    EXPECT_EQ (qv::test::internals (p).engine.rootNote.load(), 127);
+    EXPECT_EQ (p.takeSnapshot().rootNote, 127);
     EXPECT_EQ (p.takeSnapshot().edits.trimStart, -1.0);
     EXPECT_EQ (p.takeSnapshot().edits.fadeInMs, 0.0f);
     EXPECT_FALSE (p.takeSnapshot().edits.loopOn);
@@ -499,7 +499,7 @@ TEST_F (HostileState, absurdNumbersInTheCurrentSampleReadAsDefaults)
         p.setStateInformation (stream.getData(), (int) stream.getSize());
 
         EXPECT_EQ (p.takeSnapshot().sampleState, SampleState::loaded);
-        EXPECT_EQ (qv::test::internals (p).engine.rootNote.load(), 60);
+        EXPECT_EQ (p.takeSnapshot().rootNote, 60);
         EXPECT_EQ (p.takeSnapshot().edits.trimStart, -1.0);
         EXPECT_EQ (p.takeSnapshot().edits.trimEnd, -1.0);
         EXPECT_EQ (p.takeSnapshot().edits.fadeInMs, 0.0f);

@@ -85,12 +85,12 @@ TEST_P (TakeInProgress, EndsAsAFadedNumberedTakeOfEveryFrameRecorded)
 
     ASSERT_EQ (f.processor->startVaultTake(), "");
     const auto received = f.playNote (10);
-    ASSERT_EQ (qv::test::internals (*f.processor).vaultRecorder.state.load(), VaultRecorder::recording);
+    ASSERT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::recording);
 
     if (GetParam() == HostEnds::prepare)
     {
         f.processor->prepareToPlay (48000.0, 512);
-        EXPECT_EQ (qv::test::internals (*f.processor).vaultRecorder.state.load(), VaultRecorder::idle);
+        EXPECT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::idle);
         f.finalise();
     }
     else
@@ -320,7 +320,7 @@ TEST (VaultLifecycle, DestructionRightAfterALongTakeLeavesItComplete)
     f.playNote (30 * 48000 / 512);
     f.processor->requestVaultStop();
     f.process (1);
-    ASSERT_EQ (qv::test::internals (*f.processor).vaultRecorder.state.load(), VaultRecorder::finished);
+    ASSERT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::finished);
     const int frames = qv::test::internals (*f.processor).vaultRecorder.writtenSamples.load();
 
     f.processor->finaliseTake();

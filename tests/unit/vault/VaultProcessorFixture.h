@@ -80,7 +80,7 @@ struct ProcessorFixture
         process (10);
         processor->requestVaultStop();
         process (2);
-        ASSERT_EQ (qv::test::internals (*processor).vaultRecorder.state.load(), VaultRecorder::finished);
+        ASSERT_EQ (processor->takeSnapshot().vaultState, VaultRecorder::finished);
     }
 
     ScopedVaultFolder vault;

@@ -24,7 +24,7 @@ TEST (VaultTakes, FinishedTakeIsMovedIntoTheVault)
 
     f.finalise();
 
-    EXPECT_EQ (qv::test::internals (*f.processor).vaultRecorder.state.load(), VaultRecorder::idle);
+    EXPECT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::idle);
     EXPECT_FALSE (temp.exists());
     EXPECT_EQ (childNames (f.vault.vault()), juce::StringArray ({ "Bass TAKE 001.wav" }));
 
@@ -107,10 +107,10 @@ TEST (VaultTakes, AbortedTakeIsThrownAway)
     ASSERT_EQ (f.processor->startVaultTake(), "");
     const auto temp = qv::test::internals (*f.processor).vaultRecorder.getTakeFile();
     qv::test::internals (*f.processor).vaultRecorder.requestAbort();
-    ASSERT_EQ (qv::test::internals (*f.processor).vaultRecorder.state.load(), VaultRecorder::aborted);
+    ASSERT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::aborted);
 
     f.finalise();
-    EXPECT_EQ (qv::test::internals (*f.processor).vaultRecorder.state.load(), VaultRecorder::idle);
+    EXPECT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::idle);
     EXPECT_FALSE (temp.exists());
     EXPECT_TRUE (childNames (f.vault.vault()).isEmpty());
     EXPECT_EQ (f.processor->takePendingMessage(), "");
@@ -121,7 +121,7 @@ TEST (VaultTakes, PrepareToPlayFilesAFinishedTake)
     ProcessorFixture f;
     f.recordShortTake();
     f.processor->prepareToPlay (44100.0, 256);
-    EXPECT_EQ (qv::test::internals (*f.processor).vaultRecorder.state.load(), VaultRecorder::idle);
+    EXPECT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::idle);
     EXPECT_EQ (f.processor->startVaultTake(), "");
 
     f.finalise();
@@ -134,7 +134,7 @@ TEST (VaultTakes, PrepareToPlayThrowsAwayAnArmedTake)
     ASSERT_EQ (f.processor->startVaultTake(), "");
     const auto temp = qv::test::internals (*f.processor).vaultRecorder.getTakeFile();
     f.processor->prepareToPlay (48000.0, 512);
-    EXPECT_EQ (qv::test::internals (*f.processor).vaultRecorder.state.load(), VaultRecorder::idle);
+    EXPECT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::idle);
     EXPECT_FALSE (temp.exists());
 }
 
@@ -174,7 +174,7 @@ TEST (VaultTakes, RecordingThroughTheAudioCallbackAllocatesNothing)
         allocations = scope.allocations() + scope.deallocations();
     }
     EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (qv::test::internals (*f.processor).vaultRecorder.state.load(), VaultRecorder::finished);
+    EXPECT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::finished);
 }
 
 TEST (VaultTakes, TakeHoldsExactlyWhatTheHostReceives)
@@ -202,7 +202,7 @@ TEST (VaultTakes, TakeHoldsExactlyWhatTheHostReceives)
         for (int c = 0; c < 2; ++c)
             received.copyFrom (c, b * 512, block, c, 0, 512);
     }
-    ASSERT_EQ (qv::test::internals (*f.processor).vaultRecorder.state.load(), VaultRecorder::finished);
+    ASSERT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::finished);
     f.finalise();
 
     const auto take = readWav (f.vault.vault().getChildFile ("TOKEN TAKE 001.wav"));
