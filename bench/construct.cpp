@@ -21,7 +21,7 @@ juce::File contentFolder() { return benchFolder.getChildFile ("content"); }
 juce::ValueTree defaultParameters()
 {
     qv::QuorvelProcessor processor;
-    return processor.apvts.copyState();
+    return processor.getParameterTree().copyState();
 }
 
 /** The full constructor and destructor, with the content present: the installer only checks. */

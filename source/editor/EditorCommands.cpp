@@ -4,6 +4,7 @@
 #include "processor/Parameters.h"
 #include "processor/PlaybackSample.h"
 #include "processor/Presets.h"
+#include "processor/QuorvelProcessor.h"
 
 namespace qv::commands
 {
@@ -41,8 +42,8 @@ std::optional<int> noteFromNumber (const juce::String& token)
     return note <= 127 ? std::optional<int> (note) : std::nullopt;
 }
 
-int fadeCurve (const ProcessorView& view, Fade fade) { return fade == Fade::in ? view.fadeInCurve : view.fadeOutCurve; }
-float fadeLength (const ProcessorView& view, Fade fade) { return fade == Fade::in ? view.fadeInMs : view.fadeOutMs; }
+int fadeCurve (const ProcessorSnapshot& view, Fade fade) { return fade == Fade::in ? view.edits.fadeInCurve : view.edits.fadeOutCurve; }
+float fadeLength (const ProcessorSnapshot& view, Fade fade) { return fade == Fade::in ? view.edits.fadeInMs : view.edits.fadeOutMs; }
 
 void setFade (QuorvelProcessor& processor, Fade fade, float ms, int curve)
 {
@@ -84,13 +85,13 @@ void setRootNote (QuorvelProcessor& processor, double sliderValue)
 
 void setFadeLength (QuorvelProcessor& processor, Fade fade, double ms)
 {
-    const auto view = readProcessorView (processor);
+    const auto view = processor.takeSnapshot();
     setFade (processor, fade, (float) ms, fadeCurve (view, fade));
 }
 
 void stepFadeCurve (QuorvelProcessor& processor, Fade fade)
 {
-    const auto view = readProcessorView (processor);
+    const auto view = processor.takeSnapshot();
     setFade (processor, fade, fadeLength (view, fade), (fadeCurve (view, fade) + 1) % numFadeCurves);
 }
 
@@ -99,7 +100,7 @@ status::Line stepPreset (QuorvelProcessor& processor, int delta)
     const auto result = processor.stepPreset (delta);
     if (result.failed())
         return errorOf (result);
-    return { readProcessorView (processor).presetName.isNotEmpty() ? prizeAwarded : tokenRestored, false };
+    return { processor.takeSnapshot().presetName.isNotEmpty() ? prizeAwarded : tokenRestored, false };
 }
 
 juce::File defaultPresetFile()
@@ -134,7 +135,7 @@ status::Line saveMetadata (QuorvelProcessor& processor)
 
 status::Line toggleLoop (QuorvelProcessor& processor)
 {
-    const auto result = processor.setSustainLoop (! readProcessorView (processor).loopOn);
+    const auto result = processor.setSustainLoop (! processor.takeSnapshot().edits.loopOn);
     if (result.failed())
         return errorOf (result);
     return { loopUpdated, false };

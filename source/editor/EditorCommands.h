@@ -4,6 +4,11 @@
 
 #include <optional>
 
+namespace qv
+{
+class QuorvelProcessor;
+}
+
 // What the cabinet's own controls do to the processor, each returning the status text the editor
 // shows for it, so that they run without a window. The editor refreshes its controls first and
 // writes the text after, since a refresh rewrites the status line.

@@ -1,4 +1,5 @@
 #include "editor/MissingSampleService.h"
+#include "processor/QuorvelProcessor.h"
 
 namespace qv::missing
 {
@@ -14,12 +15,12 @@ status::Line outcome (const juce::Result& result)
 
 bool isSampleMissing (QuorvelProcessor& processor)
 {
-    return readProcessorView (processor).sampleState == SampleState::missing;
+    return processor.takeSnapshot().sampleState == SampleState::missing;
 }
 
 FileChooserRequest locateFileRequest (QuorvelProcessor& processor)
 {
-    return { "Locate missing sample", {}, getAudioFormats (processor).getWildcardForAllFormats(),
+    return { "Locate missing sample", {}, processor.getAudioFormats().getWildcardForAllFormats(),
              juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles };
 }
 

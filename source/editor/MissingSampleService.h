@@ -5,6 +5,11 @@
 
 #include <optional>
 
+namespace qv
+{
+class QuorvelProcessor;
+}
+
 // The missing-file service in the character drawer: getting back a sample that the host's project
 // names but that is no longer where it was. The processor does the recovery; these functions ask
 // it and say what the status line shows.

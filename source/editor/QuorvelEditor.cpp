@@ -62,7 +62,7 @@ QuorvelEditor::QuorvelEditor (QuorvelProcessor& processorToUse)
     setGruskDrawerOpen (processor.getGruskDrawerOpen());
 
     // Seeded with what is loaded now, so that opening the window does not replay the power-on.
-    const auto view = readProcessorView (processor);
+    const auto view = processor.takeSnapshot();
     watch = { view.sampleState, view.sampleGeneration };
     refreshFromProcessor();
 

@@ -2,7 +2,6 @@
 
 #include "editor/EditorCommands.h"
 #include "editor/FileChooserSlot.h"
-#include "editor/ProcessorView.h"
 #include "editor/SessionDragText.h"
 #include "editor/SessionDropCallbacks.h"
 #include "editor/StatusTexts.h"
@@ -14,6 +13,7 @@
 #include "editor/waveform/CrtWaveform.h"
 #include "editor/widgets/SegmentSwitch.h"
 #include "processor/Parameters.h"
+#include "processor/QuorvelProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -332,7 +332,7 @@ private:
     void searchLibraryForMissing();
     void showRecovery (const std::optional<status::Line>& line);
 
-    void showFadeCurves (const ProcessorView& view);
+    void showFadeCurves (const ProcessorSnapshot& view);
     void startPowerOn();
     void watchSample();
     void runPowerOn();

@@ -3,6 +3,7 @@
 #include "editor/QuorvelEditor.h"
 
 #include "editor/EditorCommands.h"
+#include "processor/QuorvelProcessor.h"
 
 namespace qv
 {
@@ -84,7 +85,7 @@ void QuorvelEditor::chooseAndSavePreset()
 
 void QuorvelEditor::chooseAndInsertToken()
 {
-    const FileChooserRequest request { "Insert sample", {}, getAudioFormats (processor).getWildcardForAllFormats(),
+    const FileChooserRequest request { "Insert sample", {}, processor.getAudioFormats().getWildcardForAllFormats(),
                                        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles };
     choosers.file.launch (request, [this] (const juce::File& chosen)
     {

@@ -3,6 +3,7 @@
 
 #include "editor/FileDrop.h"
 #include "editor/StatusTexts.h"
+#include "processor/QuorvelProcessor.h"
 
 namespace qv
 {
@@ -30,7 +31,7 @@ void QuorvelEditor::filesDropped (const juce::StringArray& files, int, int)
     dragHover = false;
     repaint();
 
-    if (const auto file = chooseDroppedFile (getAudioFormats (processor), files))
+    if (const auto file = chooseDroppedFile (processor.getAudioFormats(), files))
         loadToken (*file);
 }
 } // namespace qv

@@ -4,6 +4,7 @@
 
 #include "editor/StatusTexts.h"
 #include "editor/look/Colours.h"
+#include "processor/QuorvelProcessor.h"
 
 namespace qv
 {
@@ -38,7 +39,7 @@ void QuorvelEditor::setStatus (const juce::String& text, bool isError)
 
 void QuorvelEditor::refreshFromProcessor()
 {
-    const auto view = readProcessorView (processor);
+    const auto view = processor.takeSnapshot();
     const bool loaded = view.sampleState == SampleState::loaded;
 
     if (! dragHover && ! powerOn.active)
@@ -51,11 +52,11 @@ void QuorvelEditor::refreshFromProcessor()
     sliders.rootNote.setValue (view.rootNote, juce::dontSendNotification);
     labels.rootSource.setText (status::rootSource (view.rootInfo.source), juce::dontSendNotification);
     labels.rootSource.setColour (juce::Label::textColourId, status::rootSourceColour (view.rootInfo.source));
-    sliders.fadeIn.setValue (view.fadeInMs, juce::dontSendNotification);
-    sliders.fadeOut.setValue (view.fadeOutMs, juce::dontSendNotification);
+    sliders.fadeIn.setValue (view.edits.fadeInMs, juce::dontSendNotification);
+    sliders.fadeOut.setValue (view.edits.fadeOutMs, juce::dontSendNotification);
     showFadeCurves (view);
-    buttons.loop.setToggleState (view.loopOn, juce::dontSendNotification);
-    buttons.loop.setButtonText (view.loopOn ? "LOOP ON" : "LOOP OFF");
+    buttons.loop.setToggleState (view.edits.loopOn, juce::dontSendNotification);
+    buttons.loop.setButtonText (view.edits.loopOn ? "LOOP ON" : "LOOP OFF");
     showReverse();
 
     const std::initializer_list<juce::Component*> sampleEditors { &sliders.rootNote, &sliders.fadeIn, &sliders.fadeOut,
@@ -76,13 +77,13 @@ void QuorvelEditor::refreshFromProcessor()
 
 void QuorvelEditor::updateFadeCurveButtons()
 {
-    showFadeCurves (readProcessorView (processor));
+    showFadeCurves (processor.takeSnapshot());
 }
 
-void QuorvelEditor::showFadeCurves (const ProcessorView& view)
+void QuorvelEditor::showFadeCurves (const ProcessorSnapshot& view)
 {
-    buttons.fadeInCurve.setButtonText (status::fadeCurveButton (view.fadeInCurve));
-    buttons.fadeOutCurve.setButtonText (status::fadeCurveButton (view.fadeOutCurve));
+    buttons.fadeInCurve.setButtonText (status::fadeCurveButton (view.edits.fadeInCurve));
+    buttons.fadeOutCurve.setButtonText (status::fadeCurveButton (view.edits.fadeOutCurve));
 }
 
 juce::Result QuorvelEditor::loadToken (const juce::File& file)
@@ -90,7 +91,7 @@ juce::Result QuorvelEditor::loadToken (const juce::File& file)
     const auto result = processor.loadSampleFile (file);
 
     // The timer is not to take this load for one that came from elsewhere.
-    const auto view = readProcessorView (processor);
+    const auto view = processor.takeSnapshot();
     watch = { view.sampleState, view.sampleGeneration };
     refreshFromProcessor();
 
@@ -134,7 +135,7 @@ void QuorvelEditor::tick()
     cannot. */
 void QuorvelEditor::watchSample()
 {
-    const auto view = readProcessorView (processor);
+    const auto view = processor.takeSnapshot();
     if (view.sampleState == watch.state && view.sampleGeneration == watch.generation)
         return;
 
@@ -181,7 +182,7 @@ void QuorvelEditor::fadeInDrawer()
 
 void QuorvelEditor::showLines()
 {
-    const auto view = readProcessorView (processor);
+    const auto view = processor.takeSnapshot();
     const int voices = (int) parameterValue (processor, ParamIds::voices);
     labels.voices.setText (status::voicesLine (view.activeVoices, voices, view.lastNote), juce::dontSendNotification);
     labels.info.setText (status::infoLine (view), juce::dontSendNotification);

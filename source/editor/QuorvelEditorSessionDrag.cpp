@@ -3,6 +3,7 @@
 #include "editor/QuorvelEditor.h"
 
 #include "editor/SessionDragText.h"
+#include "processor/QuorvelProcessor.h"
 
 namespace qv
 {
@@ -41,7 +42,7 @@ void QuorvelEditor::resolveSessionDragText (const juce::String& text)
         return;
     }
 
-    if (const auto file = session::findPathLine (text, getAudioFormats (processor)))
+    if (const auto file = session::findPathLine (text, processor.getAudioFormats()))
     {
         loadToken (*file);
         return;
@@ -62,7 +63,7 @@ void QuorvelEditor::resolveSessionDragText (const juce::String& text)
 
 void QuorvelEditor::applyEventRange (const session::EventPositions& positions)
 {
-    const auto view = readProcessorView (processor);
+    const auto view = processor.takeSnapshot();
     if (view.sample == nullptr)
         return;
 

@@ -65,7 +65,7 @@ juce::String peak (const std::vector<float>& overview)
     return juce::String (juce::jmax (-100.0, 20.0 * std::log10 ((double) largest)), 1) + " dB";
 }
 
-juce::String infoLine (const ProcessorView& view)
+juce::String infoLine (const ProcessorSnapshot& view)
 {
     auto line = view.sampleName;
 

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "editor/ProcessorView.h"
+#include "processor/FadeCurves.h"
+#include "processor/ProcessorSnapshot.h"
+
+#include <juce_graphics/juce_graphics.h>
 
 #include <vector>
 
@@ -41,5 +44,5 @@ juce::String voicesLine (int activeVoices, int voicesParameter, int lastNote);
 juce::String peak (const std::vector<float>& overview);
 
 /** The sample's name, its rate, depth and peak while one is loaded, and the last note played. */
-juce::String infoLine (const ProcessorView& view);
+juce::String infoLine (const ProcessorSnapshot& view);
 } // namespace qv::status

@@ -1,7 +1,7 @@
 #include "library/FactoryPresets.h"
 
-#include "processor/Parameters.h"
-#include "processor/StateTree.h"
+#include "model/ParameterTable.h"
+#include "model/StateIds.h"
 
 #include <array>
 
@@ -9,19 +9,6 @@ namespace qv
 {
 namespace
 {
-// The state tree's own identifiers where it has them; the rest from their literals.
-namespace Ids
-{
-const juce::Identifier version ("version");
-const juce::Identifier presetName ("presetName");
-const juce::Identifier param ("PARAM");
-const juce::Identifier id ("id");
-const juce::Identifier value ("value");
-const juce::Identifier loopOn ("loopOn");
-const juce::Identifier loopStart ("loopStart");
-const juce::Identifier loopEnd ("loopEnd");
-} // namespace Ids
-
 template <size_t N>
 constexpr ParamOverrides overrides (const ParamOverride (&list)[N])
 {
@@ -62,14 +49,14 @@ juce::ValueTree makePresetParameters (const juce::ValueTree& defaultParams, cons
 
     for (const auto& item : params)
     {
-        auto child = tree.getChildWithProperty (Ids::id, juce::String (item.parameterId));
+        auto child = tree.getChildWithProperty (StateIds::paramId, juce::String (item.parameterId));
         if (! child.isValid())
         {
-            child = juce::ValueTree (Ids::param);
-            child.setProperty (Ids::id, juce::String (item.parameterId), nullptr);
+            child = juce::ValueTree (StateIds::param);
+            child.setProperty (StateIds::paramId, juce::String (item.parameterId), nullptr);
             tree.appendChild (child, nullptr);
         }
-        child.setProperty (Ids::value, (double) item.value, nullptr);
+        child.setProperty (StateIds::paramValue, (double) item.value, nullptr);
     }
 
     return tree;
@@ -83,9 +70,9 @@ juce::ValueTree makeCurrentSample (const juce::File& samplesDir, const FactoryPr
     current.setProperty (StateIds::path, sample.getFullPathName(), nullptr);
     current.setProperty (StateIds::name, sample.getFileNameWithoutExtension(), nullptr);
     current.setProperty (StateIds::rootNote, preset.rootNote, nullptr);
-    current.setProperty (Ids::loopOn, preset.loopOn, nullptr);
-    current.setProperty (Ids::loopStart, 0, nullptr);
-    current.setProperty (Ids::loopEnd, 0, nullptr);
+    current.setProperty (StateIds::loopOn, preset.loopOn, nullptr);
+    current.setProperty (StateIds::loopStart, 0, nullptr);
+    current.setProperty (StateIds::loopEnd, 0, nullptr);
     return current;
 }
 
@@ -93,8 +80,8 @@ bool writeFactoryPreset (const juce::File& presetsDir, const juce::File& samples
                          const juce::ValueTree& defaultParams, const FactoryPreset& preset)
 {
     juce::ValueTree root (StateIds::quorvel);
-    root.setProperty (Ids::version, "factory", nullptr);
-    root.setProperty (Ids::presetName, juce::String (preset.presetName), nullptr);
+    root.setProperty (StateIds::version, "factory", nullptr);
+    root.setProperty (StateIds::presetName, juce::String (preset.presetName), nullptr);
     root.appendChild (makePresetParameters (defaultParams, preset.params), nullptr);
     root.appendChild (makeCurrentSample (samplesDir, preset), nullptr);
 

@@ -27,17 +27,17 @@ void QuorvelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
         // The message thread starts and hands over takes under stateLock. A take in progress ends
         // here and goes into the Vault with what it holds; the new rate gets a fresh recorder.
         const juce::ScopedLock lock (stateLock);
-        fileEndedTake (vaultRecorder.endTakeInProgress());
-        vaultRecorder.prepare (sampleRate, vaultThread);
+        fileEndedTake (vaultData.recorder.endTakeInProgress());
+        vaultData.recorder.prepare (sampleRate, vaultData.thread);
     }
 
-    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock);
-    lofi.prepare (sampleRate, (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock),
+    audio.engine.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    audio.lofi.prepare (sampleRate, (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock),
                   juce::jmax (1, getTotalNumOutputChannels()));
 
     // The first block after a prepare plays at the final gain: no fade-in.
-    outputGainSmoother.reset ((int) std::floor (sampleRate * outputGainRampSeconds));
-    outputGainSmoother.setCurrentAndTargetValue (outputGainOf (params.outputGain));
+    audio.outputGainSmoother.reset ((int) std::floor (sampleRate * outputGainRampSeconds));
+    audio.outputGainSmoother.setCurrentAndTargetValue (outputGainOf (audio.params.of<ParamIds::outputGain>()));
 }
 
 // Host's audio thread. No lock of ours, no allocation: the snapshots are plain structs.
@@ -47,18 +47,18 @@ void QuorvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     // Parameter changes reach the engine at block starts only, never in the middle of a block.
     applyEngineSettings();
-    engine.renderNextBlock (buffer, midiMessages);
-    lofi.process (buffer, makeLofiSettings());
+    audio.engine.renderNextBlock (buffer, midiMessages);
+    audio.lofi.process (buffer, makeLofiSettings());
 
     // A changed target starts a new ramp from the value reached; every channel of a frame gets
     // the same factor.
-    outputGainSmoother.setTargetValue (outputGainOf (params.outputGain));
-    outputGainSmoother.applyGain (buffer, buffer.getNumSamples());
+    audio.outputGainSmoother.setTargetValue (outputGainOf (audio.params.of<ParamIds::outputGain>()));
+    audio.outputGainSmoother.applyGain (buffer, buffer.getNumSamples());
 
     // A take holds exactly what the host receives.
-    const int vaultState = vaultRecorder.state.load();
+    const int vaultState = vaultData.recorder.state.load();
     if ((vaultState == VaultRecorder::armed || vaultState == VaultRecorder::recording) && buffer.getNumChannels() > 0)
-        vaultRecorder.pushBlock (buffer.getReadPointer (0),
+        vaultData.recorder.pushBlock (buffer.getReadPointer (0),
                                  buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr,
                                  buffer.getNumSamples());
 }

@@ -1,8 +1,7 @@
-#include "processor/Collecting.h"
+#include "processor/QuorvelProcessor.h"
 
 #include "library/FolderWalk.h"
 #include "platform/Platform.h"
-#include "processor/QuorvelProcessor.h"
 
 namespace qv
 {
@@ -39,41 +38,30 @@ juce::String missingFileName (const juce::String& samplePath)
 }
 } // namespace
 
-juce::File getCollectDirectory()
+juce::File QuorvelProcessor::getCollectDirectory()
 {
     return platform::getPathFromEnvironment ("QUORVEL_COLLECT_DIR", platform::getMusicDirectory().getChildFile ("Quorvel Library"));
 }
 
 SampleMetadata QuorvelProcessor::buildMetadata()
 {
-    auto record = libraryStore.load (samplePath).value_or (SampleMetadata {});
-    const auto loop = loopOn ? getLoopRegion() : LoopRegion {};
-    const auto storeLoop = loopOn && loop.valid;
-
-    record.rootNote = engine.rootNote.load();
-    record.sustainLoop = loopOn;
-    record.loopStart = storeLoop ? loop.start : -1.0;
-    record.loopEnd = storeLoop ? loop.end : -1.0;
-    record.trimStart = trimStart;
-    record.trimEnd = trimEnd;
-    record.fadeInMs = fadeInMs;
-    record.fadeOutMs = fadeOutMs;
-    record.fadeInCurve = fadeInCurve;
-    record.fadeOutCurve = fadeOutCurve;
+    auto record = libraryStore.load (currentSample.path).value_or (SampleMetadata {});
+    record.rootNote = audio.engine.rootNote.load();
+    writeEditsToMetadata (editing.edits, editing.edits.loopOn ? getLoopRegion() : LoopRegion {}, record);
     return record;
 }
 
 juce::Result QuorvelProcessor::saveMetadata()
 {
     const juce::ScopedLock sl (stateLock);
-    if (sampleState != SampleState::loaded || samplePath.isEmpty())
+    if (currentSample.state != SampleState::loaded || currentSample.path.isEmpty())
         return juce::Result::ok();
 
     const auto record = buildMetadata();
-    if (const auto saved = libraryStore.save (samplePath, record); saved.failed())
+    if (const auto saved = libraryStore.save (currentSample.path, record); saved.failed())
         return saved;
 
-    rootInfo = { record.rootNote, RootNoteSource::savedMetadata, "saved metadata: " + getNoteName (record.rootNote) };
+    currentSample.rootInfo = { record.rootNote, RootNoteSource::savedMetadata, "saved metadata: " + getNoteName (record.rootNote) };
     return juce::Result::ok();
 }
 
@@ -83,9 +71,9 @@ juce::Result QuorvelProcessor::collectSample (juce::String* collectedPath)
     SampleMetadata record;
     {
         const juce::ScopedLock sl (stateLock);
-        if (sampleState != SampleState::loaded || samplePath.isEmpty())
+        if (currentSample.state != SampleState::loaded || currentSample.path.isEmpty())
             return juce::Result::fail ("No sample loaded.");
-        source = juce::File (samplePath);
+        source = juce::File (currentSample.path);
         record = buildMetadata();
     }
 
@@ -119,44 +107,37 @@ juce::Result QuorvelProcessor::collectSample (juce::String* collectedPath)
 void QuorvelProcessor::markSampleMissing (const juce::String& path, const juce::String& name, int rootNote)
 {
     const juce::ScopedLock sl (stateLock);
-    sampleState = SampleState::missing;
-    samplePath = path;
-    sampleName = name;
-    loadedSample.reset();
-    playbackSample.reset();
-    loopOn = false;
-    activeLoopStart = 0;
-    activeLoopEnd = 0;
-    manualLoopValid = false;
-    trimStart = -1.0;
-    trimEnd = -1.0;
-    fadeInMs = 0.0f;
-    fadeOutMs = 0.0f;
-    fadeInCurve = 0;
-    fadeOutCurve = 0;
-    engine.rootNote.store (juce::jlimit (0, 127, rootNote));
-    engine.setSample (nullptr);
+    currentSample.state = SampleState::missing;
+    currentSample.path = path;
+    currentSample.name = name;
+    currentSample.loaded.reset();
+    currentSample.playback.reset();
+    editing.activeLoopStart = 0;
+    editing.activeLoopEnd = 0;
+    editing.edits = {};
+    audio.engine.rootNote.store (juce::jlimit (0, 127, rootNote));
+    audio.engine.setSample (nullptr);
     bumpSampleGeneration();
 }
 
 juce::Result QuorvelProcessor::recoverMissingFromFile (const juce::File& file)
 {
     const juce::ScopedLock sl (stateLock);
-    const auto remembered = juce::jlimit (0, 127, engine.rootNote.load());
+    const auto remembered = juce::jlimit (0, 127, audio.engine.rootNote.load());
 
     const auto loaded = loadSampleFile (file);
     if (loaded.failed())
         return loaded;
 
-    engine.rootNote.store (remembered);
-    rootInfo = { remembered, RootNoteSource::savedMetadata, "recovered from session: " + getNoteName (remembered) };
+    audio.engine.rootNote.store (remembered);
+    currentSample.rootInfo = { remembered, RootNoteSource::savedMetadata, "recovered from session: " + getNoteName (remembered) };
     return juce::Result::ok();
 }
 
 juce::Result QuorvelProcessor::recoverMissingFromFolder (const juce::File& folder)
 {
     const juce::ScopedLock sl (stateLock);
-    const auto wanted = missingFileName (samplePath);
+    const auto wanted = missingFileName (currentSample.path);
     if (wanted.isEmpty())
         return juce::Result::fail ("No missing sample to locate.");
 
@@ -170,7 +151,7 @@ juce::Result QuorvelProcessor::recoverMissingFromFolder (const juce::File& folde
 bool QuorvelProcessor::relocateMissingViaLibrary()
 {
     const juce::ScopedLock sl (stateLock);
-    const auto wanted = missingFileName (samplePath);
+    const auto wanted = missingFileName (currentSample.path);
     if (wanted.isEmpty())
         return false;
 

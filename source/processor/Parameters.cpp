@@ -4,61 +4,59 @@ namespace qv
 {
 namespace
 {
-using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
-
-void addFloat (Layout& layout, const char* id, const char* name, float min, float max, float skew, float defaultValue)
+/** A whole-number parameter that says it is stepped: JUCE's VST3 wrapper gives a host the step
+    count only for discrete parameters, and a host that knows the steps sends values that survive
+    the snapping to whole numbers. */
+class SteppedIntParameter final : public juce::AudioParameterInt
 {
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
-                                                             juce::NormalisableRange<float> (min, max, 0.0f, skew, false),
-                                                             defaultValue));
+public:
+    using juce::AudioParameterInt::AudioParameterInt;
+
+    bool isDiscrete() const override { return true; }
+};
+
+juce::StringArray choiceTexts (const ParameterDefinition& definition)
+{
+    juce::StringArray texts;
+    for (const auto* text : definition.choices)
+        if (text != nullptr)
+            texts.add (text);
+    return texts;
 }
 
-void addInt (Layout& layout, const char* id, const char* name, int min, int max, int defaultValue)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterDefinition& definition)
 {
-    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, 0 }, name, min, max, defaultValue));
-}
+    const juce::ParameterID id { definition.id, 0 };
 
-void addChoice (Layout& layout, const char* id, const char* name, juce::StringArray options)
-{
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 0 }, name, options, 0));
-}
+    switch (definition.kind)
+    {
+        case ParameterKind::whole:
+            return std::make_unique<SteppedIntParameter> (id, definition.name, (int) definition.min, (int) definition.max, (int) definition.defaultValue);
+        case ParameterKind::choice:
+            return std::make_unique<juce::AudioParameterChoice> (id, definition.name, choiceTexts (definition), (int) definition.defaultValue);
+        case ParameterKind::toggle:
+            return std::make_unique<juce::AudioParameterBool> (id, definition.name, definition.defaultValue > 0.5f);
+        case ParameterKind::continuous:
+            break;
+    }
 
-void addBool (Layout& layout, const char* id, const char* name)
-{
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 0 }, name, false));
+    return std::make_unique<juce::AudioParameterFloat> (id, definition.name,
+                                                        juce::NormalisableRange<float> (definition.min, definition.max, 0.0f, definition.skew, false),
+                                                        definition.defaultValue);
 }
 } // namespace
 
-Layout createParameterLayout()
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    Layout layout;
-    addFloat (layout, "attack", "Attack", 0.0f, 5000.0f, 0.3f, 1.0f);
-    addFloat (layout, "decay", "Decay", 1.0f, 10000.0f, 0.3f, 500.0f);
-    addFloat (layout, "sustain", "Sustain", 0.0f, 1.0f, 1.0f, 1.0f);
-    addFloat (layout, "release", "Release", 1.0f, 20000.0f, 0.3f, 200.0f);
-    addInt (layout, "tuneCoarse", "Tune Coarse", -24, 24, 0);
-    addFloat (layout, "tuneFine", "Tune Fine", -100.0f, 100.0f, 1.0f, 0.0f);
-    addInt (layout, "pbRange", "PB Range", 0, 12, 2);
-    addChoice (layout, "glideMode", "Glide Mode", { "Off", "Legato", "Always" });
-    addFloat (layout, "glideTime", "Glide Time", 1.0f, 2000.0f, 0.35f, 200.0f);
-    addBool (layout, "dropOn", "Drop On");
-    addInt (layout, "dropSemis", "Drop Semis", 0, 24, 12);
-    addFloat (layout, "dropTime", "Drop Time", 10.0f, 2000.0f, 0.35f, 300.0f);
-    addChoice (layout, "voiceMode", "Voice Mode", { "Poly", "Mono" });
-    addInt (layout, "voices", "Voices", 1, 16, 8);
-    addFloat (layout, "velSens", "Velocity Sens", 0.0f, 1.0f, 1.0f, 1.0f);
-    addChoice (layout, "trigMode", "Trigger", { "Gate", "One-Shot" });
-    addChoice (layout, "pitchMode", "Pitch Mode", { "Repitch", "Stretch" });
-    addFloat (layout, "drive", "Drive", 0.0f, 100.0f, 1.0f, 0.0f);
-    addBool (layout, "lofiOn", "9.31 On");
-    addInt (layout, "lofiBits", "9.31 Bits", 4, 16, 12);
-    addFloat (layout, "lofiRate", "9.31 Rate", 1000.0f, 44100.0f, 0.35f, 26040.0f);
-    addBool (layout, "lofiHardBits", "9.31 Hard Bits");
-    addFloat (layout, "filterHP", "Filter HP", 20.0f, 2000.0f, 0.3f, 20.0f);
-    addFloat (layout, "filterLP", "Filter LP", 200.0f, 20000.0f, 0.3f, 20000.0f);
-    addFloat (layout, "outputGain", "Output", -24.0f, 12.0f, 1.0f, 0.0f);
-    addFloat (layout, "lofiMix", "Grusk Mix", 0.0f, 100.0f, 1.0f, 100.0f);
-    addBool (layout, "reverseOn", "Reverse");
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (const auto& definition : parameterTable)
+        layout.add (makeParameter (definition));
     return layout;
+}
+
+void RawParameterValues::attach (juce::AudioProcessorValueTreeState& tree)
+{
+    for (size_t row = 0; row < parameterCount; ++row)
+        values[row] = tree.getRawParameterValue (parameterTable[row].id);
 }
 } // namespace qv

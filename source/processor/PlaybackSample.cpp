@@ -1,7 +1,11 @@
 #include "processor/PlaybackSample.h"
 
+#include "processor/FadeCurves.h"
+#include "processor/SustainLoop.h"
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace qv
 {
@@ -80,17 +84,11 @@ void applyFades (juce::AudioBuffer<float>& buffer, int fadeIn, int fadeInCurve, 
     }
 }
 
-struct Loop
-{
-    int start = 0;
-    int end = 0;
-};
-
 constexpr int shortestManualLoop = 256;
 
 /** The manual loop points mapped into the playback copy (mirrored when it is reversed); nothing
     when the result is shorter than 256 frames. Computed in 64 bits: the points come from outside. */
-std::optional<Loop> mapManualLoop (const PlaybackEdits& edits, FrameRange range, bool reversed) noexcept
+std::optional<LoopFrames> mapManualLoop (const PlaybackEdits& edits, FrameRange range, bool reversed) noexcept
 {
     const auto m1 = (juce::int64) edits.manualLoopStart - range.start;
     const auto m2 = (juce::int64) edits.manualLoopEnd - range.start;
@@ -103,163 +101,10 @@ std::optional<Loop> mapManualLoop (const PlaybackEdits& edits, FrameRange range,
     if (end - start < shortestManualLoop)
         return {};
 
-    return Loop { (int) start, (int) end };
+    return LoopFrames { (int) start, (int) end };
 }
 
-float channelMean (const juce::AudioBuffer<float>& buffer, int frame) noexcept
-{
-    float sum = 0.0f;
-
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        sum += buffer.getSample (ch, frame);
-
-    return sum / (float) buffer.getNumChannels();
-}
-
-/** Loudness of overlapping 2048-frame windows starting every 1024 frames. */
-std::vector<float> windowLoudness (const juce::AudioBuffer<float>& buffer)
-{
-    const int length = buffer.getNumSamples();
-    const int numWindows = juce::jmax ((length - 2048) / 1024, 1);
-    std::vector<float> rms ((size_t) numWindows);
-
-    for (int w = 0; w < numWindows; ++w)
-    {
-        double sum = 0.0;
-
-        for (int k = 0; k < 2048; ++k)
-        {
-            const double x = channelMean (buffer, juce::jmin (w * 1024 + k, length - 1));
-            sum += x * x;
-        }
-
-        rms[(size_t) w] = (float) std::sqrt (sum / 2048.0);
-    }
-
-    return rms;
-}
-
-/** The sustain loop found from the copy's loudness: it ends at the last loud window and starts
-    about 150 ms earlier, both on rising zero crossings. */
-std::optional<Loop> findAutomaticLoop (const SampleData& copy)
-{
-    const int length = copy.buffer.getNumSamples();
-    const double sampleRate = copy.sampleRate;
-
-    if (length < (int) (sampleRate * 0.25))
-        return {};
-
-    const auto rms = windowLoudness (copy.buffer);
-    const float peak = *std::max_element (rms.begin(), rms.end());
-
-    if (peak < 0.00001f)
-        return {};
-
-    const float threshold = 0.2f * peak;
-    int lastLoud = 0;
-
-    for (int w = (int) rms.size() - 1; w >= 0; --w)
-    {
-        if (rms[(size_t) w] >= threshold)
-        {
-            lastLoud = w;
-            break;
-        }
-    }
-
-    const int radius = (int) (sampleRate * 0.05);
-    const int end = findNearestZeroCrossing (copy, juce::jmin ((lastLoud + 2) * 1024, (int) (length * 0.92)), radius);
-    const int start = juce::jmax (findNearestZeroCrossing (copy, end - juce::jmin (end / 2, (int) (sampleRate * 0.15)), radius),
-                                  (int) (length * 0.05));
-
-    if (end - start < (int) (sampleRate * 0.04))
-        return {};
-
-    return Loop { start, end };
-}
-
-/** Fades the frames before the loop end into the frames before the loop start, so that playing on
-    from the end at the start continues the waveform. The two ranges never overlap. */
-void crossfadeLoop (juce::AudioBuffer<float>& buffer, Loop loop, double sampleRate) noexcept
-{
-    const int n = juce::jmin ((loop.end - loop.start) / 4, (int) (sampleRate * 0.02), loop.start);
-
-    if (n < 9)
-        return;
-
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        auto* data = buffer.getWritePointer (ch);
-
-        for (int k = 0; k < n; ++k)
-        {
-            const float t = (float) k / (float) n;
-            auto& target = data[loop.end - n + k];
-            target = (1.0f - t) * target + t * data[loop.start - n + k];
-        }
-    }
-}
 } // namespace
-
-juce::String getFadeCurveName (int curve)
-{
-    switch (curve)
-    {
-        case exponentialFade: return "Exp";
-        case logarithmicFade: return "Log";
-        case sCurveFade:      return "S-Curve";
-        case equalPowerFade:  return "Equal Pwr";
-        default:              return "Linear";
-    }
-}
-
-float getFadeGain (int curve, float x) noexcept
-{
-    switch (curve)
-    {
-        case exponentialFade: return x * x;
-        case logarithmicFade: return std::sqrt (x);
-        case sCurveFade:      return (3.0f - 2.0f * x) * x * x;
-        case equalPowerFade:  return std::sin (x * 1.5707964f);
-        default:              return x;
-    }
-}
-
-int findNearestZeroCrossing (const SampleData& sample, int position, int radius)
-{
-    const auto& buffer = sample.buffer;
-    const int numFrames = buffer.getNumSamples();
-    const int centre = position < 1 ? 1 : juce::jmin (numFrames - 2, position);
-
-    if (radius < 1)
-        return centre;
-
-    const auto channelSum = [&buffer] (int frame)
-    {
-        float sum = 0.0f;
-
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            sum += buffer.getSample (ch, frame);
-
-        return sum;
-    };
-
-    const auto isRisingCrossing = [&] (int c)
-    {
-        return c >= 1 && c < numFrames && channelSum (c - 1) <= 0.0f && channelSum (c) > 0.0f;
-    };
-
-    for (int i = 0; i < radius; ++i)
-    {
-        if (isRisingCrossing (centre + i))
-            return centre + i;
-
-        if (isRisingCrossing (centre - i))
-            return centre - i;
-    }
-
-    return centre;
-}
 
 PlaybackBuild buildPlaybackSample (const SampleData& source, const PlaybackEdits& edits)
 {
@@ -283,7 +128,7 @@ PlaybackBuild buildPlaybackSample (const SampleData& source, const PlaybackEdits
     if (! edits.loopOn)
         return build;
 
-    std::optional<Loop> loop;
+    std::optional<LoopFrames> loop;
 
     if (edits.manualLoopValid)
         loop = mapManualLoop (edits, range, edits.reversed);

@@ -1,57 +1,17 @@
 #pragma once
 
 #include "engine/SampleData.h"
+#include "processor/FadeCurves.h"
+#include "processor/SampleEdits.h"
 
 #include <memory>
 
 namespace qv
 {
-/** The active sustain loop as the editor and the library see it, in frames of the loaded sample. */
-struct LoopRegion
+/** The edit state a playback sample is built from: the sample's edits and the reverse switch. */
+struct PlaybackEdits : SampleEdits
 {
-    bool valid = false;
-    double start = 0.0;
-    double end = 0.0;
-};
-
-/** Fade curve numbers, as stored in the processor's fadeInCurve and fadeOutCurve. */
-enum FadeCurve : int
-{
-    linearFade = 0,
-    exponentialFade = 1,
-    logarithmicFade = 2,
-    sCurveFade = 3,
-    equalPowerFade = 4
-};
-
-constexpr int numFadeCurves = 5;
-
-/** "Linear", "Exp", "Log", "S-Curve" or "Equal Pwr"; any other number names "Linear". Any thread. */
-juce::String getFadeCurveName (int curve);
-
-/** Gain of a fade curve at position x in 0..1; unknown curves are linear. Any thread. */
-float getFadeGain (int curve, float x) noexcept;
-
-/** The rising zero crossing (channel sum goes from <= 0 to > 0) nearest to position, searched
-    alternately after and before it within radius frames; the clamped position when there is none.
-    Any thread. */
-int findNearestZeroCrossing (const SampleData& sample, int position, int radius);
-
-/** The edit state a playback sample is built from. Values arrive unchecked from host state,
-    presets and the library: non-finite trims and fade lengths count as unset. */
-struct PlaybackEdits
-{
-    double trimStart = -1.0;
-    double trimEnd = -1.0;
-    float fadeInMs = 0.0f;
-    float fadeOutMs = 0.0f;
-    int fadeInCurve = 0;
-    int fadeOutCurve = 0;
     bool reversed = false;
-    bool loopOn = false;
-    bool manualLoopValid = false;
-    int manualLoopStart = 0;
-    int manualLoopEnd = 0;
 };
 
 /** Where a playback copy was cut from its source: the trim range actually used and the direction. */

@@ -1,9 +1,9 @@
 #include "processor/Presets.h"
 
 #include "library/ContentFolders.h"
+#include "model/StateIds.h"
 #include "platform/Platform.h"
 #include "processor/QuorvelProcessor.h"
-#include "processor/StateTree.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,8 +12,6 @@ namespace qv
 {
 namespace
 {
-const juce::Identifier presetNameId { "presetName" };
-
 // Windows orders file names ignoring case by comparing upper-case characters ("A", "aa", "a_b",
 // "b", "_x"); Linux would not. Names equal but for case stay in a fixed order.
 bool comesBefore (const juce::File& a, const juce::File& b)
@@ -201,7 +199,7 @@ juce::Result QuorvelProcessor::savePreset (const juce::String& name)
         return juce::Result::fail ("Not a valid preset name: " + name);
 
     auto tree = createStateTree (false);
-    tree.setProperty (presetNameId, name, nullptr);
+    tree.setProperty (StateIds::presetName, name, nullptr);
 
     folder.createDirectory();
     const auto file = folder.getChildFile (name + presetFileExtension);
@@ -211,8 +209,8 @@ juce::Result QuorvelProcessor::savePreset (const juce::String& name)
     if (xml == nullptr || ! xml->writeTo (file))
         return juce::Result::fail ("Could not write " + file.getFullPathName());
 
-    currentPresetName = name;
-    currentPresetFile = file;
+    presets.currentName = name;
+    presets.currentFile = file;
     return juce::Result::ok();
 }
 
@@ -229,9 +227,9 @@ juce::Result QuorvelProcessor::loadPresetFile (const juce::File& file)
         return juce::Result::fail ("Not a Quorvel preset: " + file.getFileName());
 
     // An empty name would read as "no preset" and make the next step start browsing afresh.
-    const auto savedName = tree[presetNameId].toString();
-    currentPresetName = savedName.isNotEmpty() ? savedName : file.getFileNameWithoutExtension();
-    currentPresetFile = file;
+    const auto savedName = tree[StateIds::presetName].toString();
+    presets.currentName = savedName.isNotEmpty() ? savedName : file.getFileNameWithoutExtension();
+    presets.currentFile = file;
     return juce::Result::ok();
 }
 
@@ -245,12 +243,12 @@ juce::Result QuorvelProcessor::stepPreset (int delta)
         return juce::Result::fail ("No presets installed.");
 
     const int direction = delta < 0 ? -1 : 1;
-    const auto current = findCurrentPreset (list, currentPresetName, currentPresetFile);
+    const auto current = findCurrentPreset (list, presets.currentName, presets.currentFile);
 
     int target;
     if (current < 0)
     {
-        presetSnapshot = createStateTree (false);
+        presets.snapshot = createStateTree (false);
         target = direction < 0 ? n - 1 : 0;
     }
     else
@@ -264,11 +262,11 @@ juce::Result QuorvelProcessor::stepPreset (int delta)
     {
         if (! juce::isPositiveAndBelow (target, n))
         {
-            if (presetSnapshot.isValid())
+            if (presets.snapshot.isValid())
             {
-                restoreFromStateTree (presetSnapshot.createCopy(), false);
-                currentPresetName.clear();
-                currentPresetFile = juce::File();
+                restoreFromStateTree (presets.snapshot.createCopy(), false);
+                presets.currentName.clear();
+                presets.currentFile = juce::File();
                 return juce::Result::ok();
             }
             target = (target + n) % n;

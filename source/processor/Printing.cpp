@@ -75,7 +75,7 @@ const std::array<int, kitPadCount>& kitScaleOffsets (int kitScale)
 juce::String QuorvelProcessor::makeTokenBaseName()
 {
     const juce::ScopedLock lock (stateLock);
-    return cleanTokenBaseName (sampleName);
+    return cleanTokenBaseName (currentSample.name);
 }
 
 juce::Result QuorvelProcessor::renderTokenToFile (int note, const juce::File& target)
@@ -85,16 +85,17 @@ juce::Result QuorvelProcessor::renderTokenToFile (int note, const juce::File& ta
         // Only the hand-over happens under the lock: the playback sample is immutable, so the render
         // may go on with it while the message thread publishes a new one.
         const juce::ScopedLock lock (stateLock);
-        if (sampleState != SampleState::loaded || playbackSample == nullptr)
+        if (currentSample.state != SampleState::loaded || currentSample.playback == nullptr)
             return juce::Result::fail ("No sample loaded.");
-        request.sample = playbackSample;
-        request.rootNote = engine.rootNote.load();
+        request.sample = currentSample.playback;
+        request.rootNote = audio.engine.rootNote.load();
     }
 
     request.note = note;
     request.engine = makeEngineSettings();
     request.lofi = makeLofiSettings();
-    request.outputGainDb = params.outputGain != nullptr ? params.outputGain->load() : 0.0f;
+    const auto* outputGain = audio.params.of<ParamIds::outputGain>();
+    request.outputGainDb = outputGain != nullptr ? outputGain->load() : 0.0f;
     request.maxSeconds = printMaxSeconds;
 
     int renderedLength = 0;
@@ -103,7 +104,7 @@ juce::Result QuorvelProcessor::renderTokenToFile (int note, const juce::File& ta
         return juce::Result::fail ("The token rendered silent - nothing printed.");
 
     juce::MemoryAudioSource source (rendered, false);
-    const auto error = writeVaultWav (target, source, renderedLength, rendered.getNumChannels(), vaultSampleRate, vaultSettings);
+    const auto error = writeVaultWav (target, source, renderedLength, rendered.getNumChannels(), vaultSampleRate, vaultData.settings);
     return error.isEmpty() ? juce::Result::ok() : juce::Result::fail (error);
 }
 
@@ -113,13 +114,13 @@ juce::Result QuorvelProcessor::printToken (juce::String* printedPath)
     if (const auto created = platform::ensureDirectory (folder); created.failed())
         return created;
 
-    const int root = engine.rootNote.load();
+    const int root = audio.engine.rootNote.load();
     const auto file = folder.getChildFile (makeTokenBaseName() + " " + getNoteName (root) + ".wav").getNonexistentSibling (true);
 
     if (const auto rendered = renderTokenToFile (root, file); rendered.failed())
         return rendered;
 
-    listTakes (takes);
+    listTakes (vaultData.takes);
     if (printedPath != nullptr)
         *printedPath = file.getFullPathName();
     return juce::Result::ok();
@@ -131,9 +132,9 @@ juce::Result QuorvelProcessor::printKit (juce::String* kitFolderPath)
     if (const auto created = platform::ensureDirectory (vault); created.failed())
         return created;
 
-    const int root = engine.rootNote.load();
+    const int root = audio.engine.rootNote.load();
     const auto base = makeTokenBaseName();
-    const int scale = vaultSettings.kitScale;
+    const int scale = vaultData.settings.kitScale;
     const auto kit = vault.getChildFile (base + " KIT " + kitScaleWord (scale) + " " + getNoteName (root)).getNonexistentSibling (true);
 
     if (const auto created = platform::ensureDirectory (kit); created.failed())
@@ -152,7 +153,7 @@ juce::Result QuorvelProcessor::printKit (juce::String* kitFolderPath)
         }
     }
 
-    listTakes (takes);
+    listTakes (vaultData.takes);
     if (kitFolderPath != nullptr)
         *kitFolderPath = kit.getFullPathName();
     return juce::Result::ok();

@@ -16,12 +16,12 @@ QuorvelProcessor::QuorvelProcessor()
       libraryStore (getLibraryFileFromEnvironment())
 {
     formatManager.registerBasicFormats();
-    cacheParameterPointers();
+    audio.params.attach (apvts);
     apvts.addParameterListener (ParamIds::reverseOn, this);
     installContent();
     recoverCrashedTakes();
     runStartupHooks();
-    vaultThread.startThread();
+    vaultData.thread.startThread();
     startTimer (30);
 }
 
@@ -38,49 +38,13 @@ QuorvelProcessor::~QuorvelProcessor()
 
         // An armed take has no audio yet and is thrown away; a recording one ends where it is and,
         // like a finished one the timer has not moved yet, goes into the Vault.
-        fileEndedTake (vaultRecorder.endTakeInProgress());
+        fileEndedTake (vaultData.recorder.endTakeInProgress());
     }
     waitForMessageThreadCallbacks();
 
     // Filing a long take takes a while; the members it uses must outlive it.
-    takeFinaliser.waitUntilDone();
-    vaultThread.stopThread (2000);
-}
-
-void QuorvelProcessor::cacheParameterPointers()
-{
-    const std::pair<const char*, std::atomic<float>* RawParameterValues::*> table[] = {
-        { ParamIds::attack, &RawParameterValues::attack },
-        { ParamIds::decay, &RawParameterValues::decay },
-        { ParamIds::sustain, &RawParameterValues::sustain },
-        { ParamIds::release, &RawParameterValues::release },
-        { ParamIds::tuneCoarse, &RawParameterValues::tuneCoarse },
-        { ParamIds::tuneFine, &RawParameterValues::tuneFine },
-        { ParamIds::pbRange, &RawParameterValues::pbRange },
-        { ParamIds::voiceMode, &RawParameterValues::voiceMode },
-        { ParamIds::voices, &RawParameterValues::voices },
-        { ParamIds::velSens, &RawParameterValues::velSens },
-        { ParamIds::outputGain, &RawParameterValues::outputGain },
-        { ParamIds::glideMode, &RawParameterValues::glideMode },
-        { ParamIds::glideTime, &RawParameterValues::glideTime },
-        { ParamIds::dropOn, &RawParameterValues::dropOn },
-        { ParamIds::dropSemis, &RawParameterValues::dropSemis },
-        { ParamIds::dropTime, &RawParameterValues::dropTime },
-        { ParamIds::trigMode, &RawParameterValues::trigMode },
-        { ParamIds::pitchMode, &RawParameterValues::pitchMode },
-        { ParamIds::drive, &RawParameterValues::drive },
-        { ParamIds::lofiOn, &RawParameterValues::lofiOn },
-        { ParamIds::lofiBits, &RawParameterValues::lofiBits },
-        { ParamIds::lofiRate, &RawParameterValues::lofiRate },
-        { ParamIds::lofiHardBits, &RawParameterValues::lofiHardBits },
-        { ParamIds::filterHP, &RawParameterValues::filterHP },
-        { ParamIds::filterLP, &RawParameterValues::filterLP },
-        { ParamIds::lofiMix, &RawParameterValues::lofiMix },
-        { ParamIds::reverseOn, &RawParameterValues::reverseOn },
-    };
-
-    for (const auto& [id, member] : table)
-        params.*member = apvts.getRawParameterValue (id);
+    vaultData.finaliser.waitUntilDone();
+    vaultData.thread.stopThread (2000);
 }
 
 void QuorvelProcessor::installContent()
@@ -98,8 +62,8 @@ void QuorvelProcessor::recoverCrashedTakes()
     if (kept.isEmpty())
         return;
 
-    listTakes (takes);
-    pendingMessage = kept[kept.size() - 1];
+    listTakes (vaultData.takes);
+    vaultData.pendingMessage = kept[kept.size() - 1];
 }
 
 void QuorvelProcessor::runStartupHooks()
@@ -162,6 +126,45 @@ bool QuorvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
 }
 
+// --- What an editor reads ---------------------------------------------------------------------
+
+namespace
+{
+double recordedSeconds (const VaultRecorder& recorder) noexcept
+{
+    const double rate = recorder.sampleRate.load();
+    return rate > 0.0 ? (double) recorder.writtenSamples.load() / rate : 0.0;
+}
+} // namespace
+
+ProcessorSnapshot QuorvelProcessor::takeSnapshot() const
+{
+    ProcessorSnapshot snapshot;
+    const juce::ScopedLock lock (stateLock);
+
+    snapshot.sampleState = currentSample.state;
+    snapshot.sampleGeneration = getSampleGeneration();
+    snapshot.sampleName = currentSample.name;
+    snapshot.samplePath = currentSample.path;
+    snapshot.sample = currentSample.loaded;
+
+    snapshot.rootNote = audio.engine.rootNote.load();
+    snapshot.rootInfo = currentSample.rootInfo;
+
+    snapshot.edits = editing.edits;
+    snapshot.loop = getLoopRegion();
+
+    snapshot.presetName = presets.currentName;
+
+    snapshot.activeVoices = audio.engine.activeVoiceCount.load();
+    snapshot.lastNote = audio.engine.lastPlayedNote.load();
+    snapshot.lastVelocity = audio.engine.lastVelocity.load();
+
+    snapshot.vaultState = vaultData.recorder.state.load();
+    snapshot.vaultSeconds = recordedSeconds (vaultData.recorder);
+    return snapshot;
+}
+
 // --- Parameter snapshots -----------------------------------------------------------------------
 
 namespace
@@ -189,43 +192,43 @@ EngineSettings QuorvelProcessor::makeEngineSettings() const noexcept
 {
     const EngineSettings d;
     EngineSettings s;
-    s.attack = read (params.attack, d.attack);
-    s.decay = read (params.decay, d.decay);
-    s.sustain = read (params.sustain, d.sustain);
-    s.release = read (params.release, d.release);
-    s.tuneCoarse = readInt (params.tuneCoarse, d.tuneCoarse);
-    s.tuneFine = read (params.tuneFine, d.tuneFine);
-    s.pbRange = readInt (params.pbRange, d.pbRange);
-    s.glideMode = readInt (params.glideMode, d.glideMode);
-    s.glideTime = read (params.glideTime, d.glideTime);
-    s.dropOn = readBool (params.dropOn, d.dropOn);
-    s.dropSemis = readInt (params.dropSemis, d.dropSemis);
-    s.dropTime = read (params.dropTime, d.dropTime);
-    s.mono = readBool (params.voiceMode, d.mono);
-    s.voices = readInt (params.voices, d.voices);
-    s.velSens = read (params.velSens, d.velSens);
-    s.oneShot = readBool (params.trigMode, d.oneShot);
-    s.stretch = readBool (params.pitchMode, d.stretch);
+    s.attack = read (audio.params.of<ParamIds::attack>(), d.attack);
+    s.decay = read (audio.params.of<ParamIds::decay>(), d.decay);
+    s.sustain = read (audio.params.of<ParamIds::sustain>(), d.sustain);
+    s.release = read (audio.params.of<ParamIds::release>(), d.release);
+    s.tuneCoarse = readInt (audio.params.of<ParamIds::tuneCoarse>(), d.tuneCoarse);
+    s.tuneFine = read (audio.params.of<ParamIds::tuneFine>(), d.tuneFine);
+    s.pbRange = readInt (audio.params.of<ParamIds::pbRange>(), d.pbRange);
+    s.glideMode = readInt (audio.params.of<ParamIds::glideMode>(), d.glideMode);
+    s.glideTime = read (audio.params.of<ParamIds::glideTime>(), d.glideTime);
+    s.dropOn = readBool (audio.params.of<ParamIds::dropOn>(), d.dropOn);
+    s.dropSemis = readInt (audio.params.of<ParamIds::dropSemis>(), d.dropSemis);
+    s.dropTime = read (audio.params.of<ParamIds::dropTime>(), d.dropTime);
+    s.mono = readBool (audio.params.of<ParamIds::voiceMode>(), d.mono);
+    s.voices = readInt (audio.params.of<ParamIds::voices>(), d.voices);
+    s.velSens = read (audio.params.of<ParamIds::velSens>(), d.velSens);
+    s.oneShot = readBool (audio.params.of<ParamIds::trigMode>(), d.oneShot);
+    s.stretch = readBool (audio.params.of<ParamIds::pitchMode>(), d.stretch);
     return s;
 }
 
 void QuorvelProcessor::applyEngineSettings() noexcept
 {
-    engine.settings = makeEngineSettings();
+    audio.engine.settings = makeEngineSettings();
 }
 
 LofiSettings QuorvelProcessor::makeLofiSettings() const noexcept
 {
     const LofiSettings d;
     LofiSettings s;
-    s.drive = read (params.drive, d.drive);
-    s.on = readBool (params.lofiOn, d.on);
-    s.bits = readInt (params.lofiBits, d.bits);
-    s.rate = read (params.lofiRate, d.rate);
-    s.hardBits = readBool (params.lofiHardBits, d.hardBits);
-    s.mix = read (params.lofiMix, d.mix);
-    s.highPassHz = read (params.filterHP, d.highPassHz);
-    s.lowPassHz = read (params.filterLP, d.lowPassHz);
+    s.drive = read (audio.params.of<ParamIds::drive>(), d.drive);
+    s.on = readBool (audio.params.of<ParamIds::lofiOn>(), d.on);
+    s.bits = readInt (audio.params.of<ParamIds::lofiBits>(), d.bits);
+    s.rate = read (audio.params.of<ParamIds::lofiRate>(), d.rate);
+    s.hardBits = readBool (audio.params.of<ParamIds::lofiHardBits>(), d.hardBits);
+    s.mix = read (audio.params.of<ParamIds::lofiMix>(), d.mix);
+    s.highPassHz = read (audio.params.of<ParamIds::filterHP>(), d.highPassHz);
+    s.lowPassHz = read (audio.params.of<ParamIds::filterLP>(), d.lowPassHz);
     return s;
 }
 
@@ -240,13 +243,13 @@ void QuorvelProcessor::parameterChanged (const juce::String& parameterID, float)
     if (messageManager != nullptr && messageManager->isThisTheMessageThread())
         triggerAsyncUpdate();
     else
-        reversePending.store (true);
+        audio.reversePending.store (true);
 }
 
 void QuorvelProcessor::handleAsyncUpdate()
 {
     const juce::ScopedLock lock (stateLock);
-    if (! closing && sampleState == SampleState::loaded)
+    if (! closing && currentSample.state == SampleState::loaded)
         rebuildPlaybackSample();
 }
 
@@ -258,7 +261,7 @@ void QuorvelProcessor::timerCallback()
     if (closing)
         return;
 
-    if (reversePending.exchange (false))
+    if (audio.reversePending.exchange (false))
         handleAsyncUpdate();
 
     finaliseTake();

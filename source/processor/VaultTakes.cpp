@@ -8,28 +8,46 @@ juce::String QuorvelProcessor::startVaultTake()
 {
     // prepareToPlay hands the recorder's take over under the same lock, from the host's thread.
     const juce::ScopedLock lock (stateLock);
-    return vaultRecorder.startTake (getVaultDirectory());
+    return vaultData.recorder.startTake (getVaultDirectory());
 }
 
 void QuorvelProcessor::requestVaultStop()
 {
-    vaultRecorder.requestStop();
+    vaultData.recorder.requestStop();
 }
 
 juce::String QuorvelProcessor::takePendingMessage()
 {
     const juce::ScopedLock lock (stateLock);
-    auto message = pendingMessage;
-    pendingMessage.clear();
+    auto message = vaultData.pendingMessage;
+    vaultData.pendingMessage.clear();
     return message;
 }
 
 void QuorvelProcessor::finaliseTake()
 {
     const juce::ScopedLock lock (stateLock);
-    vaultRecorder.discardAbortedTake();
-    fileEndedTake (vaultRecorder.releaseFinishedTake());
+    vaultData.recorder.discardAbortedTake();
+    fileEndedTake (vaultData.recorder.releaseFinishedTake());
     publishFiledTakes();
+}
+
+std::vector<TakeInfo> QuorvelProcessor::getTakes() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return vaultData.takes;
+}
+
+VaultSettings QuorvelProcessor::getVaultSettings() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return vaultData.settings;
+}
+
+void QuorvelProcessor::setVaultSettings (const VaultSettings& settings)
+{
+    const juce::ScopedLock lock (stateLock);
+    vaultData.settings = settings;
 }
 
 void QuorvelProcessor::fileEndedTake (VaultRecorder::EndedTake take)
@@ -38,16 +56,16 @@ void QuorvelProcessor::fileEndedTake (VaultRecorder::EndedTake take)
         return;
 
     // What the take is named and written as is fixed when it ends, not when the IO thread gets to it.
-    takeFinaliser.add ({ std::move (take), getVaultDirectory(), makeTokenBaseName(), vaultSettings });
+    vaultData.finaliser.add ({ std::move (take), getVaultDirectory(), makeTokenBaseName(), vaultData.settings });
 }
 
 void QuorvelProcessor::publishFiledTakes()
 {
-    const auto filed = takeFinaliser.takeFiledPaths();
+    const auto filed = vaultData.finaliser.takeFiledPaths();
     if (filed.isEmpty())
         return;
 
-    listTakes (takes);
-    pendingMessage = filed[filed.size() - 1];
+    listTakes (vaultData.takes);
+    vaultData.pendingMessage = filed[filed.size() - 1];
 }
 } // namespace qv

@@ -81,12 +81,8 @@ struct ExpectedParameter
     Kind kind;
     float min, max, skew, defaultValue;
     const char* defaultText;   // exact text for stepped parameters, empty for continuous ones
-    int numSteps;              // stepped parameters only
+    int numSteps;              // stepped parameters only: the values a host can choose from
 };
-
-// JUCE's VST3 wrapper gives a step count only to discrete parameters (choices and switches);
-// integer parameters reach the host as continuous ones that snap to whole numbers.
-const int continuousSteps = juce::AudioProcessor::getDefaultNumParameterSteps();
 
 float normalisedDefault (const ExpectedParameter& e)
 {
@@ -100,22 +96,22 @@ const ExpectedParameter expectedParameters[] = {
     { "Decay", Kind::continuous, 1, 10000, 0.3f, 500, "", 0 },
     { "Sustain", Kind::continuous, 0, 1, 1.0f, 1, "", 0 },
     { "Release", Kind::continuous, 1, 20000, 0.3f, 200, "", 0 },
-    { "Tune Coarse", Kind::stepped, -24, 24, 1, 0, "0", continuousSteps },
+    { "Tune Coarse", Kind::stepped, -24, 24, 1, 0, "0", 49 },
     { "Tune Fine", Kind::continuous, -100, 100, 1.0f, 0, "", 0 },
-    { "PB Range", Kind::stepped, 0, 12, 1, 2, "2", continuousSteps },
+    { "PB Range", Kind::stepped, 0, 12, 1, 2, "2", 13 },
     { "Glide Mode", Kind::stepped, 0, 2, 1, 0, "Off", 3 },
     { "Glide Time", Kind::continuous, 1, 2000, 0.35f, 200, "", 0 },
     { "Drop On", Kind::stepped, 0, 1, 1, 0, "Off", 2 },
-    { "Drop Semis", Kind::stepped, 0, 24, 1, 12, "12", continuousSteps },
+    { "Drop Semis", Kind::stepped, 0, 24, 1, 12, "12", 25 },
     { "Drop Time", Kind::continuous, 10, 2000, 0.35f, 300, "", 0 },
     { "Voice Mode", Kind::stepped, 0, 1, 1, 0, "Poly", 2 },
-    { "Voices", Kind::stepped, 1, 16, 1, 8, "8", continuousSteps },
+    { "Voices", Kind::stepped, 1, 16, 1, 8, "8", 16 },
     { "Velocity Sens", Kind::continuous, 0, 1, 1.0f, 1, "", 0 },
     { "Trigger", Kind::stepped, 0, 1, 1, 0, "Gate", 2 },
     { "Pitch Mode", Kind::stepped, 0, 1, 1, 0, "Repitch", 2 },
     { "Drive", Kind::continuous, 0, 100, 1.0f, 0, "", 0 },
     { "9.31 On", Kind::stepped, 0, 1, 1, 0, "Off", 2 },
-    { "9.31 Bits", Kind::stepped, 4, 16, 1, 12, "12", continuousSteps },
+    { "9.31 Bits", Kind::stepped, 4, 16, 1, 12, "12", 13 },
     { "9.31 Rate", Kind::continuous, 1000, 44100, 0.35f, 26040, "", 0 },
     { "9.31 Hard Bits", Kind::stepped, 0, 1, 1, 0, "Off", 2 },
     { "Filter HP", Kind::continuous, 20, 2000, 0.3f, 20, "", 0 },
@@ -153,6 +149,7 @@ TEST (HostParameters, exactlyTheTwentySevenInLayoutOrder)
         {
             EXPECT_EQ (p->getText (p->getDefaultValue(), 100), e.defaultText);
             EXPECT_EQ (p->getNumSteps(), e.numSteps);
+            EXPECT_TRUE (p->isDiscrete());
         }
         else
         {

@@ -2,6 +2,9 @@
 #include "HostFixture.h"
 #include "TestFiles.h"
 
+#include <cmath>
+#include <vector>
+
 namespace
 {
 using qv::host::hostState;
@@ -192,4 +195,37 @@ TEST_F (HostState, hostileDataLeavesTheInstanceAsItWas)
     setPluginState (*first, nested.getMemoryBlock());
 
     EXPECT_EQ (pluginState (*first), before);
+}
+
+TEST (HostSteppedParameters, aHostChosenStepSurvivesAStateRoundTrip)
+{
+    auto first = qv::host::createPlugin();
+    ASSERT_NE (first, nullptr);
+
+    // A host picks an integer parameter's values from the step count it was given: the step
+    // nearest to a place along the range.
+    struct Case { const char* name; double place; };
+    const Case cases[] = { { "Tune Coarse", 0.65 }, { "PB Range", 0.785 }, { "Drop Semis", 0.7 }, { "Voices", 0.2 }, { "9.31 Bits", 0.9 } };
+    std::vector<float> chosen;
+    for (const auto& c : cases)
+    {
+        auto* p = qv::host::findParameter (*first, c.name);
+        ASSERT_NE (p, nullptr) << c.name;
+        const auto lastStep = p->getNumSteps() - 1;
+        ASSERT_GT (lastStep, 0) << c.name;
+        chosen.push_back ((float) ((double) std::lround (c.place * lastStep) / lastStep));
+        p->setValueNotifyingHost (chosen.back());
+    }
+
+    const auto saved = hostState (*first);
+    auto second = qv::host::createPlugin();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        auto* p = qv::host::findParameter (*second, cases[i].name);
+        ASSERT_NE (p, nullptr) << cases[i].name;
+        EXPECT_NEAR (p->getValue(), chosen[i], 1.0e-6f) << cases[i].name;
+    }
 }

@@ -1,8 +1,9 @@
 #include "editor/panels/LibraryPanel.h"
 
-#include "editor/ProcessorView.h"
+#include "processor/ProcessorSnapshot.h"
 #include "editor/look/Colours.h"
 #include "editor/look/Fonts.h"
+#include "processor/QuorvelProcessor.h"
 
 namespace qv
 {
@@ -74,7 +75,7 @@ FileBackedLibraryStore& LibraryPanel::store()
 
 juce::String LibraryPanel::audioWildcard()
 {
-    return getAudioFormats (processor).getWildcardForAllFormats();
+    return processor.getAudioFormats().getWildcardForAllFormats();
 }
 
 void LibraryPanel::status (const juce::String& text)
@@ -326,7 +327,7 @@ void LibraryPanel::rescan()
 
 void LibraryPanel::toggleFavourite()
 {
-    const auto path = readProcessorView (processor).samplePath;
+    const auto path = processor.takeSnapshot().samplePath;
     if (path.isEmpty())
         return;
 

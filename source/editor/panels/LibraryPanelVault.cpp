@@ -2,8 +2,9 @@
 // a token or a kit, and the format the Vault writes in.
 #include "editor/panels/LibraryPanel.h"
 
-#include "editor/ProcessorView.h"
+#include "processor/ProcessorSnapshot.h"
 #include "editor/panels/VaultTexts.h"
+#include "processor/QuorvelProcessor.h"
 
 namespace qv
 {
@@ -71,7 +72,7 @@ void LibraryPanel::updateVaultButtons()
     setTextIfChanged (vaultButtons.kitScale, vault::kitScaleName (settings.kitScale));
 
     // While a take rolls the text is the clock's.
-    const bool rolling = isRolling (readProcessorView (processor).vaultState);
+    const bool rolling = isRolling (processor.takeSnapshot().vaultState);
     vaultButtons.record.setToggleState (rolling, juce::dontSendNotification);
     if (! rolling)
         setTextIfChanged (vaultButtons.record, vault::recordText);
@@ -79,7 +80,7 @@ void LibraryPanel::updateVaultButtons()
 
 void LibraryPanel::pollVaultState()
 {
-    const auto view = readProcessorView (processor);
+    const auto view = processor.takeSnapshot();
     if (isRolling (view.vaultState))
     {
         setTextIfChanged (vaultButtons.record, vault::clockText (view.vaultSeconds));
@@ -98,7 +99,7 @@ void LibraryPanel::pollVaultState()
 
 void LibraryPanel::toggleTake()
 {
-    if (isRolling (readProcessorView (processor).vaultState))
+    if (isRolling (processor.takeSnapshot().vaultState))
     {
         // The recorder fades out and ends the take itself; the clock runs until it has.
         processor.requestVaultStop();

@@ -1,6 +1,7 @@
 #include "editor/waveform/CrtWaveform.h"
 
 #include "processor/Parameters.h"
+#include "processor/QuorvelProcessor.h"
 
 #include <cmath>
 
@@ -10,7 +11,7 @@ namespace
 {
 constexpr float powerOnStep = 0.16f;
 
-double sampleRateOf (const ProcessorView& view) noexcept
+double sampleRateOf (const ProcessorSnapshot& view) noexcept
 {
     return view.sample != nullptr ? view.sample->sampleRate : 44100.0;
 }
@@ -38,9 +39,9 @@ juce::Rectangle<float> CrtWaveform::getScreenArea() const noexcept
 
 // --- Following the processor -------------------------------------------------------------------
 
-ProcessorView CrtWaveform::readProcessor()
+ProcessorSnapshot CrtWaveform::readProcessor()
 {
-    auto now = readProcessorView (processor);
+    auto now = processor.takeSnapshot();
     view.setScreenWidth (getScreenArea().getWidth());
     view.sync (now.sampleGeneration, now.getFrames());
     return now;
@@ -58,7 +59,7 @@ bool CrtWaveform::isReversed() const
     return reverse != nullptr && reverse->load (std::memory_order_relaxed) > 0.5f;
 }
 
-HandlePositions CrtWaveform::locateHandles (const ProcessorView& now) const
+HandlePositions CrtWaveform::locateHandles (const ProcessorSnapshot& now) const
 {
     return handles::locate (view, handles::shown (now, drag.mode, drag.values), sampleRateOf (now), isReversed());
 }
@@ -153,7 +154,7 @@ void CrtWaveform::mouseUp (const juce::MouseEvent&)
     repaint();
 }
 
-void CrtWaveform::commit (DragMode mode, const ProcessorView& now)
+void CrtWaveform::commit (DragMode mode, const ProcessorSnapshot& now)
 {
     switch (mode)
     {
@@ -169,10 +170,10 @@ void CrtWaveform::commit (DragMode mode, const ProcessorView& now)
             break;
         }
         case DragMode::fadeIn:
-            processor.setFadeIn ((float) drag.values.fadeInMs, now.fadeInCurve);
+            processor.setFadeIn ((float) drag.values.fadeInMs, now.edits.fadeInCurve);
             break;
         case DragMode::fadeOut:
-            processor.setFadeOut ((float) drag.values.fadeOutMs, now.fadeOutCurve);
+            processor.setFadeOut ((float) drag.values.fadeOutMs, now.edits.fadeOutCurve);
             break;
         case DragMode::none:
             break;
@@ -194,7 +195,7 @@ void CrtWaveform::mouseWheelMove (const juce::MouseEvent& event, const juce::Mou
 
 // --- Painting and layout -----------------------------------------------------------------------
 
-CrtScene CrtWaveform::makeScene (const ProcessorView& now) const
+CrtScene CrtWaveform::makeScene (const ProcessorSnapshot& now) const
 {
     CrtScene scene;
     scene.state = now.sampleState;
@@ -203,8 +204,8 @@ CrtScene CrtWaveform::makeScene (const ProcessorView& now) const
     scene.sample = now.sample.get();
     scene.shown = handles::shown (now, drag.mode, drag.values);
     scene.handles = handles::locate (view, scene.shown, sampleRateOf (now), isReversed());
-    scene.fadeInCurve = now.fadeInCurve;
-    scene.fadeOutCurve = now.fadeOutCurve;
+    scene.fadeInCurve = now.edits.fadeInCurve;
+    scene.fadeOutCurve = now.edits.fadeOutCurve;
     scene.reversed = isReversed();
     scene.powerOnProgress = powerOnProgress;
     return scene;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "editor/ProcessorView.h"
 #include "editor/waveform/WaveformHandles.h"
 #include "editor/waveform/WaveformPainter.h"
 #include "editor/waveform/WaveformView.h"
+#include "processor/QuorvelProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -76,12 +76,12 @@ private:
     };
 
     /** Reads the processor and brings the view up to its sample. */
-    ProcessorView readProcessor();
+    ProcessorSnapshot readProcessor();
     bool isReversed() const;
-    HandlePositions locateHandles (const ProcessorView& shown) const;
+    HandlePositions locateHandles (const ProcessorSnapshot& shown) const;
     void zoomAroundMiddle (double factor);
-    void commit (DragMode mode, const ProcessorView& now);
-    CrtScene makeScene (const ProcessorView& now) const;
+    void commit (DragMode mode, const ProcessorSnapshot& now);
+    CrtScene makeScene (const ProcessorSnapshot& now) const;
 
     QuorvelProcessor& processor;
     Drag drag;

@@ -20,20 +20,20 @@ float fadeEndFromEnd (const WaveformView& view, double end, double lengthFrames)
 double limitFade (double ms) { return juce::jlimit (0.0, maximumFadeMs, ms); }
 } // namespace
 
-HandleValues fromProcessor (const ProcessorView& view)
+HandleValues fromProcessor (const ProcessorSnapshot& view)
 {
     HandleValues values;
-    values.trimStart = juce::jmax (0.0, view.trimStart);
-    values.trimEnd = view.trimEnd <= 0.0 ? view.getFrames() : view.trimEnd;
+    values.trimStart = juce::jmax (0.0, view.edits.trimStart);
+    values.trimEnd = view.edits.trimEnd <= 0.0 ? view.getFrames() : view.edits.trimEnd;
     values.loopValid = view.loop.valid;
     values.loopStart = view.loop.start;
     values.loopEnd = view.loop.end;
-    values.fadeInMs = view.fadeInMs;
-    values.fadeOutMs = view.fadeOutMs;
+    values.fadeInMs = view.edits.fadeInMs;
+    values.fadeOutMs = view.edits.fadeOutMs;
     return values;
 }
 
-HandleValues shown (const ProcessorView& view, DragMode mode, const HandleValues& drag)
+HandleValues shown (const ProcessorSnapshot& view, DragMode mode, const HandleValues& drag)
 {
     auto values = fromProcessor (view);
     if (mode == DragMode::none)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/ProcessorView.h"
 #include "editor/waveform/WaveformView.h"
+#include "processor/ProcessorSnapshot.h"
 
 namespace qv
 {
@@ -51,11 +51,11 @@ inline constexpr double minimumLoopFrames = 256.0;
 inline constexpr double maximumFadeMs = 20000.0;
 
 /** What the processor holds, as the screen shows it: an unset trim at the sample's edge. */
-HandleValues fromProcessor (const ProcessorView& view);
+HandleValues fromProcessor (const ProcessorSnapshot& view);
 
 /** What shows while a drag runs: the drag's trims in every mode, its loop while a loop handle
     moves and its fades while a fade handle moves; the processor's values otherwise. */
-HandleValues shown (const ProcessorView& view, DragMode mode, const HandleValues& drag);
+HandleValues shown (const ProcessorSnapshot& view, DragMode mode, const HandleValues& drag);
 
 /** Where each handle sits. A fade handle marks where its fade ends inside the trimmed region
     (reversed, the fade-in ends counted back from the trim end). */

@@ -1,4 +1,5 @@
 #include "processor/Parameters.h"
+#include "ProcessorInternals.h"
 #include "processor/QuorvelProcessor.h"
 
 #include "AllocationCounter.h"
@@ -39,8 +40,8 @@ struct Rig
         }
         if (sample != nullptr)
         {
-            processor.engine.rootNote.store (60);
-            processor.engine.setSample (std::move (sample));
+            qv::test::internals (processor).engine.rootNote.store (60);
+            qv::test::internals (processor).engine.setSample (std::move (sample));
         }
     }
 
@@ -48,12 +49,12 @@ struct Rig
 
     void set (const char* id, float value)
     {
-        auto* parameter = processor.apvts.getParameter (id);
+        auto* parameter = processor.getParameterTree().getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
     /** What a broken host or state could leave in the parameter's value. */
-    void setRaw (const char* id, float value) { processor.apvts.getRawParameterValue (id)->store (value); }
+    void setRaw (const char* id, float value) { processor.getParameterTree().getRawParameterValue (id)->store (value); }
 
     juce::AudioBuffer<float> run (int numSamples, juce::MidiBuffer midi = {})
     {
@@ -268,8 +269,8 @@ TEST (AudioCallback, noAllocationAcrossAThousandBlocks)
     phrases[2].addEvent (juce::MidiMessage::noteOff (1, 60), 5);
     phrases[2].addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 127), 300);
     phrases[3].addEvent (juce::MidiMessage::allNotesOff (1), 0);
-    auto* gain = rig.processor.apvts.getRawParameterValue (qv::ParamIds::outputGain);
-    auto* lofiOn = rig.processor.apvts.getRawParameterValue (qv::ParamIds::lofiOn);
+    auto* gain = rig.processor.getParameterTree().getRawParameterValue (qv::ParamIds::outputGain);
+    auto* lofiOn = rig.processor.getParameterTree().getRawParameterValue (qv::ParamIds::lofiOn);
     juce::MidiBuffer none;
 
     float peak = 0.0f;

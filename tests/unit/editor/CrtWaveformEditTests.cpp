@@ -2,6 +2,7 @@
 // only, the limits, a drag whose sample was replaced under it, panning, the wheel and the zoom
 // buttons.
 #include "WaveformTestSupport.h"
+#include "ProcessorInternals.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -30,8 +31,8 @@ struct Committed
 Committed committed (QuorvelProcessor& processor)
 {
     const auto loop = processor.getLoopRegion();
-    const juce::ScopedLock lock (processor.stateLock);
-    return { processor.trimStart, processor.trimEnd, loop.valid, loop.start, loop.end, processor.fadeInMs, processor.fadeOutMs };
+    const juce::ScopedLock lock (qv::test::internals (processor).stateLock);
+    return { processor.takeSnapshot().edits.trimStart, processor.takeSnapshot().edits.trimEnd, loop.valid, loop.start, loop.end, processor.takeSnapshot().edits.fadeInMs, processor.takeSnapshot().edits.fadeOutMs };
 }
 
 void expectCommitted (QuorvelProcessor& processor, const Committed& expected, const juce::String& label)
@@ -99,9 +100,9 @@ TEST_F (WaveformEditing, theReleasedFadeKeepsItsCurve)
 {
     processor.setFadeIn (0.0f, 2);
     dragFromTo (23, xOf (6000));
-    const juce::ScopedLock lock (processor.stateLock);
-    EXPECT_FLOAT_EQ (processor.fadeInMs, 125.0f);
-    EXPECT_EQ (processor.fadeInCurve, 2);
+    const juce::ScopedLock lock (qv::test::internals (processor).stateLock);
+    EXPECT_FLOAT_EQ (processor.takeSnapshot().edits.fadeInMs, 125.0f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInCurve, 2);
 }
 
 TEST_F (WaveformEditing, reversedTheFadeInHandleSitsAtTheTrimEnd)
@@ -111,25 +112,25 @@ TEST_F (WaveformEditing, reversedTheFadeInHandleSitsAtTheTrimEnd)
     EXPECT_FLOAT_EQ (waveform.getHandlePositions().fadeOut, 23.0f);
 
     dragFromTo (687, xOf (42000));
-    const juce::ScopedLock lock (processor.stateLock);
-    EXPECT_FLOAT_EQ (processor.fadeInMs, 125.0f);
-    EXPECT_FLOAT_EQ (processor.fadeOutMs, 0.0f);
+    const juce::ScopedLock lock (qv::test::internals (processor).stateLock);
+    EXPECT_FLOAT_EQ (processor.takeSnapshot().edits.fadeInMs, 125.0f);
+    EXPECT_FLOAT_EQ (processor.takeSnapshot().edits.fadeOutMs, 0.0f);
 }
 
 TEST_F (WaveformEditing, aClickOnAHandleWithoutMovingCommitsTheSameValue)
 {
     processor.setFadeIn (50.0f, 1);   // its handle at 7 + 2400 frames = 41.8
-    const auto* playbackBefore = processor.playbackSample.get();
+    const auto* playbackBefore = processor.getPlaybackSample().get();
 
     press (42);
     EXPECT_EQ (waveform.getDragMode(), DragMode::fadeIn);
     release (42);
 
     EXPECT_EQ (changes, 1);
-    const juce::ScopedLock lock (processor.stateLock);
-    EXPECT_FLOAT_EQ (processor.fadeInMs, 50.0f);
-    EXPECT_EQ (processor.fadeInCurve, 1);
-    EXPECT_NE (processor.playbackSample.get(), playbackBefore) << "the release rebuilt the playback sample";
+    const juce::ScopedLock lock (qv::test::internals (processor).stateLock);
+    EXPECT_FLOAT_EQ (processor.takeSnapshot().edits.fadeInMs, 50.0f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInCurve, 1);
+    EXPECT_NE (processor.getPlaybackSample().get(), playbackBefore) << "the release rebuilt the playback sample";
 }
 
 TEST_F (WaveformEditing, dragsStopAtTheirLimits)
@@ -192,7 +193,7 @@ TEST_F (WaveformEditing, aDragCommitsOnlyToTheSampleItBeganOn)
         release (xOf (12000));
 
         expectCommitted (processor, { -1, -1, false, 0, 0, 0, 0 }, c.name);
-        EXPECT_EQ (processor.sampleName, juce::String ("b-") + c.name);
+        EXPECT_EQ (processor.takeSnapshot().sampleName, juce::String ("b-") + c.name);
         EXPECT_EQ (changes, 1) << "the editor still hears of the release";
     }
 }
@@ -213,10 +214,10 @@ TEST_F (WaveformEditing, withoutASampleAPressPicksAnEdgeHandleAndCommitsNothingH
         screen.mouseUp (mouseEventOn (screen, { 300.0f, 20.0f }, 1));
     }
     EXPECT_EQ (emptyChanges, 2);
-    const juce::ScopedLock lock (empty.stateLock);
-    EXPECT_EQ (empty.trimStart, -1.0);
-    EXPECT_EQ (empty.trimEnd, -1.0);
-    EXPECT_EQ (empty.fadeOutMs, 0.0f);
+    const juce::ScopedLock lock (qv::test::internals (empty).stateLock);
+    EXPECT_EQ (empty.takeSnapshot().edits.trimStart, -1.0);
+    EXPECT_EQ (empty.takeSnapshot().edits.trimEnd, -1.0);
+    EXPECT_EQ (empty.takeSnapshot().edits.fadeOutMs, 0.0f);
 }
 
 TEST_F (WaveformEditing, draggingAZoomedViewAwayFromTheHandlesPans)

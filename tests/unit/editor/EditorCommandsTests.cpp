@@ -61,7 +61,7 @@ struct EditorCommands : ::testing::Test
     juce::String status() { return controls().status.getText(); }
     juce::Colour statusColour() { return controls().status.findColour (juce::Label::textColourId); }
     juce::TextButton& button (const juce::String& text) { return buttonNamed (editor->getContent(), text); }
-    ProcessorView view() { return readProcessorView (processor); }
+    ProcessorSnapshot view() { return processor.takeSnapshot(); }
 
     bool loadTone (const juce::String& name = "tone A3.wav", int frames = (int) rate)
     {
@@ -135,14 +135,14 @@ TEST_F (EditorCommands, aLongFadeSetOnTheScreenShowsOnItsFieldAndSurvivesTheOthe
     EXPECT_EQ (fadeOut.getTextFromValue (fadeOut.getValue()), "15000 ms");
 
     fadeIn.setValue (300.0, juce::sendNotificationSync);
-    EXPECT_EQ (view().fadeInMs, 300.0f);
-    EXPECT_EQ (view().fadeOutMs, 15000.0f);
-    EXPECT_EQ (view().fadeOutCurve, 2);
+    EXPECT_EQ (view().edits.fadeInMs, 300.0f);
+    EXPECT_EQ (view().edits.fadeOutMs, 15000.0f);
+    EXPECT_EQ (view().edits.fadeOutCurve, 2);
 
     // The field writes long fades itself, keeping the curve.
     fadeOut.setValue (18000.0, juce::sendNotificationSync);
-    EXPECT_EQ (view().fadeOutMs, 18000.0f);
-    EXPECT_EQ (view().fadeOutCurve, 2);
+    EXPECT_EQ (view().edits.fadeOutMs, 18000.0f);
+    EXPECT_EQ (view().edits.fadeOutCurve, 2);
 
     // Short fades keep the first half of the bar.
     EXPECT_NEAR (fadeOut.valueToProportionOfLength (2000.0), 0.5, 1.0e-6);
@@ -156,15 +156,15 @@ TEST_F (EditorCommands, theCurveButtonsStepThroughFiveCurvesKeepingTheLength)
     editor->refreshFromProcessor();
 
     click (controls().fadeInCurve);
-    EXPECT_EQ (view().fadeInCurve, 4);
+    EXPECT_EQ (view().edits.fadeInCurve, 4);
     EXPECT_EQ (controls().fadeInCurve.getButtonText(), "EQUAL PWR");
     click (controls().fadeOutCurve);
-    EXPECT_EQ (view().fadeOutCurve, 0);
-    EXPECT_EQ (view().fadeOutMs, 80.0f);
+    EXPECT_EQ (view().edits.fadeOutCurve, 0);
+    EXPECT_EQ (view().edits.fadeOutMs, 80.0f);
     EXPECT_EQ (controls().fadeOutCurve.getButtonText(), "LINEAR");
     click (controls().fadeInCurve);
-    EXPECT_EQ (view().fadeInCurve, 0);
-    EXPECT_EQ (view().fadeInMs, 120.0f);
+    EXPECT_EQ (view().edits.fadeInCurve, 0);
+    EXPECT_EQ (view().edits.fadeInMs, 120.0f);
 }
 
 // --- Presets -----------------------------------------------------------------------------------
@@ -245,7 +245,7 @@ TEST_F (EditorCommands, insertTokenLoadsTheChosenFileOnly)
     click (controls().tokenSlot);
     ASSERT_EQ (dialogs.requests.size(), 1u);
     EXPECT_EQ (dialogs.requests[0].title, "Insert sample");
-    EXPECT_EQ (dialogs.requests[0].patterns, getAudioFormats (processor).getWildcardForAllFormats());
+    EXPECT_EQ (dialogs.requests[0].patterns, processor.getAudioFormats().getWildcardForAllFormats());
     EXPECT_TRUE ((dialogs.requests[0].flags & juce::FileBrowserComponent::openMode) != 0);
 
     // A folder and a file that has gone do nothing.
@@ -302,13 +302,13 @@ TEST (EditorCommandsSaveMeta, aLibraryFileThatCannotBeWrittenIsReported)
     ASSERT_TRUE (libraryFolder.deleteRecursively());
     ASSERT_TRUE (libraryFolder.replaceWithText ("not a folder"));
 
-    const auto before = readProcessorView (processor).rootInfo.source;
+    const auto before = processor.takeSnapshot().rootInfo.source;
     editor->getMirrorControls().saveMeta.onClick();
     const auto& statusLabel = editor->getMirrorControls().status;
     EXPECT_NE (statusLabel.getText(), commands::metadataSaved);
     EXPECT_TRUE (statusLabel.getText().isNotEmpty());
     EXPECT_EQ (statusLabel.findColour (juce::Label::textColourId), error);
-    EXPECT_EQ (readProcessorView (processor).rootInfo.source, before);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, before);
 }
 
 TEST_F (EditorCommands, loopSwitchesTheSustainLoopOrSaysWhyNot)
@@ -316,10 +316,10 @@ TEST_F (EditorCommands, loopSwitchesTheSustainLoopOrSaysWhyNot)
     ASSERT_TRUE (loadTone ("long A3.wav", (int) rate * 2));
     click (controls().loop);
     EXPECT_EQ (status(), commands::loopUpdated);
-    EXPECT_TRUE (view().loopOn);
+    EXPECT_TRUE (view().edits.loopOn);
     EXPECT_EQ (controls().loop.getButtonText(), "LOOP ON");
     click (controls().loop);
-    EXPECT_FALSE (view().loopOn);
+    EXPECT_FALSE (view().edits.loopOn);
     EXPECT_EQ (controls().loop.getButtonText(), "LOOP OFF");
 
     // Silence has nothing to loop.
@@ -399,24 +399,24 @@ TEST (EditorCommandsAlone, eachCommandActsOnTheProcessorAndReturnsItsText)
     const auto loop = commands::toggleLoop (processor);
     EXPECT_FALSE (loop.isError);
     EXPECT_EQ (loop.text, commands::loopUpdated);
-    EXPECT_TRUE (readProcessorView (processor).loopOn);
+    EXPECT_TRUE (processor.takeSnapshot().edits.loopOn);
 
     EXPECT_EQ (commands::flipReverse (processor)->text, commands::reversed);
     EXPECT_EQ (commands::flipReverse (processor)->text, commands::forward);
 
     commands::setRootNote (processor, 62.9);
-    EXPECT_EQ (readProcessorView (processor).rootNote, 62);
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 62);
     commands::setFadeLength (processor, commands::Fade::out, 19000.0);
-    EXPECT_EQ (readProcessorView (processor).fadeOutMs, 19000.0f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeOutMs, 19000.0f);
     commands::stepFadeCurve (processor, commands::Fade::out);
-    EXPECT_EQ (readProcessorView (processor).fadeOutCurve, 1);
-    EXPECT_EQ (readProcessorView (processor).fadeOutMs, 19000.0f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeOutCurve, 1);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeOutMs, 19000.0f);
 
     EXPECT_FALSE (commands::savePreset (processor, juce::File()).has_value());
     const auto saved = commands::savePreset (processor, folder.file ("Alone.quorvel"));
     ASSERT_TRUE (saved.has_value());
     EXPECT_EQ (saved->text, "PRIZE SAVED / Alone");
-    EXPECT_EQ (readProcessorView (processor).presetName, "Alone");
+    EXPECT_EQ (processor.takeSnapshot().presetName, "Alone");
 
     EXPECT_EQ (commands::stepPreset (processor, 1).text, commands::prizeAwarded);
     EXPECT_FALSE (commands::isInsertable (folder.get()));

@@ -82,7 +82,7 @@ TEST (StatusTexts, informationLine)
     };
     for (const auto& c : cases)
     {
-        ProcessorView view;
+        ProcessorSnapshot view;
         view.sampleName = c.name;
         view.sample = c.sample;
         view.lastNote = c.lastNote;
@@ -284,7 +284,7 @@ TEST_F (EditorFollowing, aFailedLoadSaysWhyAndKeepsWhatPlays)
     EXPECT_EQ (status(), "LOAD FAILED / Unsupported or unreadable audio file: notes.txt");
     EXPECT_EQ (statusColour(), error);
     EXPECT_FALSE (editor->isPoweringOn());
-    EXPECT_EQ (processor.sampleName, "tone");
+    EXPECT_EQ (processor.takeSnapshot().sampleName, "tone");
     editor->tick();
     EXPECT_EQ (status(), "LOAD FAILED / Unsupported or unreadable audio file: notes.txt") << "a message stays until the next writer";
 }

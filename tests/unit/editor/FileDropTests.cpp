@@ -131,8 +131,8 @@ TEST_F (DropOnTheEditor, theDropLoadsTheFirstAudioFile)
 
     editor->fileDragEnter ({ notes.getFullPathName(), kick.getFullPathName() }, 5, 5);
     editor->filesDropped ({ notes.getFullPathName(), kick.getFullPathName() }, 5, 5);
-    EXPECT_EQ (processor.sampleName, "KICK");
-    EXPECT_EQ (processor.sampleState, SampleState::loaded);
+    EXPECT_EQ (processor.takeSnapshot().sampleName, "KICK");
+    EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::loaded);
     EXPECT_EQ (status(), "CLUNK / CRT POWERING ON");
     EXPECT_TRUE (editor->isPoweringOn());
 }
@@ -140,7 +140,7 @@ TEST_F (DropOnTheEditor, theDropLoadsTheFirstAudioFile)
 TEST_F (DropOnTheEditor, aFileThatIsNoAudioSaysWhyAndThePreviousSampleKeepsPlaying)
 {
     ASSERT_TRUE (processor.loadSampleFile (audio ("kick.wav")).wasOk());
-    const auto playing = processor.playbackSample;
+    const auto playing = processor.getPlaybackSample();
     open();
     const auto notes = text ("notes.txt");
 
@@ -148,11 +148,11 @@ TEST_F (DropOnTheEditor, aFileThatIsNoAudioSaysWhyAndThePreviousSampleKeepsPlayi
     editor->filesDropped ({ notes.getFullPathName() }, 5, 5);
     EXPECT_EQ (status(), "LOAD FAILED / Unsupported or unreadable audio file: notes.txt");
     EXPECT_EQ (statusColour(), juce::Colour (0xFFFF4500));
-    EXPECT_EQ (processor.sampleName, "kick");
-    EXPECT_EQ (processor.playbackSample, playing);
+    EXPECT_EQ (processor.takeSnapshot().sampleName, "kick");
+    EXPECT_EQ (processor.getPlaybackSample(), playing);
 
     const auto loops = directory ("loops.wav");
     editor->filesDropped ({ loops.getFullPathName() }, 5, 5);
     EXPECT_EQ (status(), "LOAD FAILED / File not found: " + loops.getFullPathName());
-    EXPECT_EQ (processor.playbackSample, playing);
+    EXPECT_EQ (processor.getPlaybackSample(), playing);
 }

@@ -41,7 +41,7 @@ struct MissingSample : ::testing::Test
 
     juce::String status() { return editor->getMirrorControls().status.getText(); }
     juce::Colour statusColour() { return editor->getMirrorControls().status.findColour (juce::Label::textColourId); }
-    SampleState state() { return readProcessorView (processor).sampleState; }
+    SampleState state() { return processor.takeSnapshot().sampleState; }
 
     TempFolder folder;
     ScopedEnvironment libraryFile { "QUORVEL_LIBRARY_FILE", folder.file ("library.xml").getFullPathName() };
@@ -70,7 +70,7 @@ TEST_F (MissingSample, everyButtonStandsByWithoutAMissingSampleAndOpensNoDialog)
         }
     }
     EXPECT_TRUE (requests.empty());
-    EXPECT_EQ (readProcessorView (processor).samplePath, loose.getFullPathName());
+    EXPECT_EQ (processor.takeSnapshot().samplePath, loose.getFullPathName());
 }
 
 TEST_F (MissingSample, locateFileAsksForAnAudioFileAndRecoversFromIt)
@@ -79,14 +79,14 @@ TEST_F (MissingSample, locateFileAsksForAnAudioFileAndRecoversFromIt)
     click ("LOCATE FILE");
     ASSERT_EQ (requests.size(), 1u);
     EXPECT_EQ (requests[0].title, "Locate missing sample");
-    EXPECT_EQ (requests[0].patterns, getAudioFormats (processor).getWildcardForAllFormats());
+    EXPECT_EQ (requests[0].patterns, processor.getAudioFormats().getWildcardForAllFormats());
     EXPECT_EQ (requests[0].flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
 
     const auto found = writeSample ("found/Kick.wav");
     answer (found);
     EXPECT_EQ (state(), SampleState::loaded);
-    EXPECT_EQ (readProcessorView (processor).samplePath, found.getFullPathName());
-    EXPECT_EQ (readProcessorView (processor).rootNote, 64);
+    EXPECT_EQ (processor.takeSnapshot().samplePath, found.getFullPathName());
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 64);
     EXPECT_EQ (status(), "MISSING SAMPLE RECOVERED");
     EXPECT_EQ (statusColour(), normal);
 }
@@ -141,7 +141,7 @@ TEST_F (MissingSample, locateFolderSearchesBelowTheChosenFolder)
     answer (folder.file ("moved"));
     EXPECT_EQ (status(), "MISSING SAMPLE RECOVERED");
     EXPECT_EQ (statusColour(), normal);
-    EXPECT_EQ (readProcessorView (processor).samplePath, found.getFullPathName());
+    EXPECT_EQ (processor.takeSnapshot().samplePath, found.getFullPathName());
 }
 
 TEST_F (MissingSample, searchLibraryFindsTheFileByNameOrSaysThereIsNoMatch)
@@ -154,11 +154,11 @@ TEST_F (MissingSample, searchLibraryFindsTheFileByNameOrSaysThereIsNoMatch)
 
     const auto found = writeSample ("library/Kick.wav");
     ASSERT_TRUE (processor.getLibraryStore().importFolder (found.getParentDirectory(),
-                                                           getAudioFormats (processor).getWildcardForAllFormats()).wasOk());
+                                                           processor.getAudioFormats().getWildcardForAllFormats()).wasOk());
     click ("SEARCH LIBRARY");
     EXPECT_EQ (status(), "MISSING SAMPLE RECOVERED");
     EXPECT_EQ (statusColour(), normal);
-    EXPECT_EQ (readProcessorView (processor).samplePath, found.getFullPathName());
+    EXPECT_EQ (processor.takeSnapshot().samplePath, found.getFullPathName());
     EXPECT_TRUE (requests.empty());
 
     click ("SEARCH LIBRARY");
@@ -177,7 +177,7 @@ TEST_F (MissingSample, anAnswerAfterTheSampleCameBackLeavesTheGoodSample)
         ASSERT_TRUE (processor.loadSampleFile (good).wasOk());
 
         answer (juce::String (button) == "LOCATE FILE" ? chosen : chosen.getParentDirectory());
-        EXPECT_EQ (readProcessorView (processor).samplePath, good.getFullPathName()) << button;
+        EXPECT_EQ (processor.takeSnapshot().samplePath, good.getFullPathName()) << button;
         EXPECT_EQ (status(), "SERVICE ON STANDBY / NO MISSING SAMPLE") << button;
     }
 }

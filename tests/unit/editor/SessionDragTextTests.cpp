@@ -170,7 +170,7 @@ struct SessionDrag : ::testing::Test
 
     juce::String status() { return editor->getMirrorControls().status.getText(); }
     juce::Colour statusColour() { return editor->getMirrorControls().status.findColour (juce::Label::textColourId); }
-    ProcessorView view() { return readProcessorView (processor); }
+    ProcessorSnapshot view() { return processor.takeSnapshot(); }
 
     TempFolder folder;
     ScopedEnvironment libraryFile { "QUORVEL_LIBRARY_FILE", folder.file ("library.xml").getFullPathName() };
@@ -184,12 +184,12 @@ TEST_F (SessionDrag, anEventNamingAFileLoadsItTrimmedToTheEvent)
     const auto file = writeSample (folder.file ("Clip.wav"));
     editor->resolveSessionDragText ("<event start=\"44100\" end=\"88200\" file=\"" + file.getFullPathName() + "\"/>");
     EXPECT_EQ (view().samplePath, file.getFullPathName());
-    EXPECT_EQ (view().trimStart, 44100.0);
-    EXPECT_EQ (view().trimEnd, 88200.0);
+    EXPECT_EQ (view().edits.trimStart, 44100.0);
+    EXPECT_EQ (view().edits.trimEnd, 88200.0);
 
     editor->resolveSessionDragText ("<event><path>" + file.getFullPathName() + "</path><start>1.5</start><end>2.0</end></event>");
-    EXPECT_EQ (view().trimStart, 72000.0);
-    EXPECT_EQ (view().trimEnd, -1.0);
+    EXPECT_EQ (view().edits.trimStart, 72000.0);
+    EXPECT_EQ (view().edits.trimEnd, -1.0);
 }
 
 TEST_F (SessionDrag, aFailedLoadLeavesThePreviousSampleUntrimmed)
@@ -201,8 +201,8 @@ TEST_F (SessionDrag, aFailedLoadLeavesThePreviousSampleUntrimmed)
 
     editor->resolveSessionDragText ("<event start=\"44100\" end=\"88200\" file=\"" + broken.getFullPathName() + "\"/>");
     EXPECT_EQ (view().samplePath, good.getFullPathName());
-    EXPECT_EQ (view().trimStart, -1.0);
-    EXPECT_EQ (view().trimEnd, -1.0);
+    EXPECT_EQ (view().edits.trimStart, -1.0);
+    EXPECT_EQ (view().edits.trimEnd, -1.0);
     EXPECT_TRUE (status().startsWith ("LOAD FAILED / ")) << status();
     EXPECT_EQ (statusColour(), juce::Colour (0xFFFF4500));
 }

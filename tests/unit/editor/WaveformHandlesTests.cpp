@@ -187,11 +187,11 @@ TEST (WaveformHandles, aReleaseNearTheSamplesEdgesLeavesItUntrimmed)
 
 TEST (WaveformHandles, theScreenShowsADragsCopiesOnlyForWhatItMoves)
 {
-    ProcessorView processor;
-    processor.trimStart = -1.0;
-    processor.trimEnd = -1.0;
-    processor.fadeInMs = 10.0f;
-    processor.fadeOutMs = 20.0f;
+    ProcessorSnapshot processor;
+    processor.edits.trimStart = -1.0;
+    processor.edits.trimEnd = -1.0;
+    processor.edits.fadeInMs = 10.0f;
+    processor.edits.fadeOutMs = 20.0f;
     processor.loop = { true, 1000.0, 5000.0 };
 
     auto drag = values (100, 200, 30, 40);

@@ -24,7 +24,7 @@ inline juce::ValueTree defaultParameters()
 {
     static const juce::ValueTree tree = [] {
         qv::QuorvelProcessor processor;
-        return processor.apvts.copyState();
+        return processor.getParameterTree().copyState();
     }();
     return tree.createCopy();
 }

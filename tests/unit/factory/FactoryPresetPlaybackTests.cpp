@@ -70,14 +70,14 @@ TEST (FactoryPresetPlayback, eachPresetLoadsWithTheDefaultsPlusItsOverridesAndPl
 
         const auto result = processor.loadPresetFile (content.preset (row));
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-        EXPECT_EQ (processor.currentPresetName, row.name);
-        EXPECT_EQ (processor.sampleState, qv::SampleState::loaded);
-        EXPECT_EQ (juce::File (processor.samplePath), content.sample (row));
-        EXPECT_EQ (processor.engine.rootNote.load(), row.rootNote);
+        EXPECT_EQ (processor.takeSnapshot().presetName, row.name);
+        EXPECT_EQ (processor.takeSnapshot().sampleState, qv::SampleState::loaded);
+        EXPECT_EQ (juce::File (processor.takeSnapshot().samplePath), content.sample (row));
+        EXPECT_EQ (processor.takeSnapshot().rootNote, row.rootNote);
 
         for (const auto& [id, defaultValue] : parameterDefaults)
         {
-            const auto* raw = processor.apvts.getRawParameterValue (id);
+            const auto* raw = processor.getParameterTree().getRawParameterValue (id);
             ASSERT_NE (raw, nullptr) << id;
             const double want = expectedValue (row, id);
             EXPECT_NEAR (raw->load(), want, 1.0e-4 * std::max (1.0, std::abs (want))) << id;

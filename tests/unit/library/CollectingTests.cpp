@@ -2,7 +2,6 @@
 #include "LibraryTestHelpers.h"
 #include "ScopedEnvironment.h"
 #include "platform/Platform.h"
-#include "processor/Collecting.h"
 #include "processor/QuorvelProcessor.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +24,10 @@ TEST (CollectDirectory, followsTheEnvironmentElseTheMusicFolder)
 {
     {
         const ScopedEnvironment set ("QUORVEL_COLLECT_DIR", "/q/collect here");
-        EXPECT_EQ (getCollectDirectory().getFullPathName(), "/q/collect here");
+        EXPECT_EQ (QuorvelProcessor::getCollectDirectory().getFullPathName(), "/q/collect here");
     }
     const ScopedEnvironment empty ("QUORVEL_COLLECT_DIR", "");
-    EXPECT_EQ (getCollectDirectory(), platform::getMusicDirectory().getChildFile ("Quorvel Library"));
+    EXPECT_EQ (QuorvelProcessor::getCollectDirectory(), platform::getMusicDirectory().getChildFile ("Quorvel Library"));
 }
 
 TEST_F (CollectingFixture, saveMetadataStoresTheEditStateAndMarksTheRootSaved)
@@ -40,7 +39,7 @@ TEST_F (CollectingFixture, saveMetadataStoresTheEditStateAndMarksTheRootSaved)
     processor.setRootNoteOverride (50);
     EXPECT_TRUE (processor.saveMetadata().wasOk());
 
-    const auto record = processor.libraryStore.load (source.getFullPathName());
+    const auto record = processor.getLibraryStore().load (source.getFullPathName());
     ASSERT_TRUE (record.has_value());
     EXPECT_EQ (record->rootNote, 50);
     EXPECT_FLOAT_EQ (record->fadeInMs, 20.0f);
@@ -49,8 +48,8 @@ TEST_F (CollectingFixture, saveMetadataStoresTheEditStateAndMarksTheRootSaved)
     EXPECT_DOUBLE_EQ (record->trimEnd, 20000.0);
     EXPECT_FALSE (record->sustainLoop);
     EXPECT_DOUBLE_EQ (record->loopStart, -1.0);
-    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::savedMetadata);
-    EXPECT_EQ (processor.rootInfo.description, "saved metadata: D2");
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::savedMetadata);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "saved metadata: D2");
 }
 
 TEST_F (CollectingFixture, saveMetadataStoresTheActiveLoopAsPoints)
@@ -60,7 +59,7 @@ TEST_F (CollectingFixture, saveMetadataStoresTheActiveLoopAsPoints)
     processor.setLoopPoints (4410.0, 13230.0);
     processor.saveMetadata();
 
-    const auto record = processor.libraryStore.load (source.getFullPathName());
+    const auto record = processor.getLibraryStore().load (source.getFullPathName());
     const auto loop = processor.getLoopRegion();
     ASSERT_TRUE (record.has_value() && loop.valid);
     EXPECT_TRUE (record->sustainLoop);
@@ -70,9 +69,9 @@ TEST_F (CollectingFixture, saveMetadataStoresTheActiveLoopAsPoints)
 
 TEST_F (CollectingFixture, saveMetadataWithoutSampleDoesNothing)
 {
-    const auto samplesBefore = processor.libraryStore.getNumSamples();
+    const auto samplesBefore = processor.getLibraryStore().getNumSamples();
     EXPECT_TRUE (processor.saveMetadata().wasOk());
-    EXPECT_EQ (processor.libraryStore.getNumSamples(), samplesBefore);
+    EXPECT_EQ (processor.getLibraryStore().getNumSamples(), samplesBefore);
 }
 
 TEST (SaveMetadata, aLibraryFileThatCannotBeWrittenIsReportedAndTheRootStaysUnsaved)
@@ -89,7 +88,7 @@ TEST (SaveMetadata, aLibraryFileThatCannotBeWrittenIsReportedAndTheRootStaysUnsa
 
     EXPECT_TRUE (saved.failed());
     EXPECT_EQ (saved.getErrorMessage(), "Could not write " + libraryFile.getFullPathName());
-    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::manualOverride);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::manualOverride);
 }
 
 TEST_F (CollectingFixture, collectCopiesSavesImportsAndReloads)
@@ -108,15 +107,15 @@ TEST_F (CollectingFixture, collectCopiesSavesImportsAndReloads)
     EXPECT_TRUE (target.hasIdenticalContentTo (source));
     EXPECT_TRUE (source.existsAsFile());
 
-    EXPECT_EQ (processor.samplePath, target.getFullPathName());
-    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::savedMetadata);
-    EXPECT_TRUE (processor.rootInfo.description.startsWith ("saved metadata: "));
-    EXPECT_FLOAT_EQ (processor.fadeInMs, 20.0f);
-    EXPECT_EQ (processor.fadeInCurve, 2);
-    EXPECT_DOUBLE_EQ (processor.trimStart, 100.0);
-    EXPECT_DOUBLE_EQ (processor.trimEnd, 20000.0);
+    EXPECT_EQ (processor.takeSnapshot().samplePath, target.getFullPathName());
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::savedMetadata);
+    EXPECT_TRUE (processor.takeSnapshot().rootInfo.description.startsWith ("saved metadata: "));
+    EXPECT_FLOAT_EQ (processor.takeSnapshot().edits.fadeInMs, 20.0f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInCurve, 2);
+    EXPECT_DOUBLE_EQ (processor.takeSnapshot().edits.trimStart, 100.0);
+    EXPECT_DOUBLE_EQ (processor.takeSnapshot().edits.trimEnd, 20000.0);
 
-    const auto xml = readLibraryXml (processor.libraryStore.getLibraryFile());
+    const auto xml = readLibraryXml (processor.getLibraryStore().getLibraryFile());
     ASSERT_NE (xml, nullptr);
     EXPECT_NE (xml->getChildByAttribute ("path", folder.file ("collect").getFullPathName()), nullptr)
         << "the collect folder itself is imported";
@@ -168,8 +167,8 @@ TEST_F (CollectingFixture, sampleAlreadyBelowTheCollectFolderIsNotCopied)
     ASSERT_TRUE (processor.collectSample (&path).wasOk());
     EXPECT_EQ (path, inside.getFullPathName());
     EXPECT_FALSE (collected ("pad.wav").exists());
-    EXPECT_FLOAT_EQ (processor.libraryStore.load (inside.getFullPathName())->fadeOutMs, 15.0f);
-    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::savedMetadata);
+    EXPECT_FLOAT_EQ (processor.getLibraryStore().load (inside.getFullPathName())->fadeOutMs, 15.0f);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::savedMetadata);
 }
 
 TEST_F (CollectingFixture, failureTexts)
@@ -188,7 +187,7 @@ TEST_F (CollectingFixture, failureTexts)
     const ScopedEnvironment blocked ("QUORVEL_COLLECT_DIR", folder.file ("blocked").getFullPathName());
     EXPECT_EQ (processor.collectSample (&path).getErrorMessage(),
                "Could not create " + folder.file ("blocked/Collected").getFullPathName());
-    EXPECT_EQ (processor.samplePath, source.getFullPathName()) << "a failed collect changes nothing";
+    EXPECT_EQ (processor.takeSnapshot().samplePath, source.getFullPathName()) << "a failed collect changes nothing";
 }
 
 TEST_F (CollectingFixture, missingStateKeepsPathNameAndRootAndSilencesTheSample)
@@ -198,15 +197,15 @@ TEST_F (CollectingFixture, missingStateKeepsPathNameAndRootAndSilencesTheSample)
     processor.setFadeIn (20.0f, 1);
 
     processor.markSampleMissing ("/gone/kick.wav", "kick", 130);
-    EXPECT_EQ (processor.sampleState, SampleState::missing);
-    EXPECT_EQ (processor.samplePath, "/gone/kick.wav");
-    EXPECT_EQ (processor.sampleName, "kick");
-    EXPECT_EQ (processor.engine.rootNote.load(), 127);
+    EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::missing);
+    EXPECT_EQ (processor.takeSnapshot().samplePath, "/gone/kick.wav");
+    EXPECT_EQ (processor.takeSnapshot().sampleName, "kick");
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 127);
     EXPECT_EQ (processor.getSampleData(), nullptr);
-    EXPECT_EQ (processor.playbackSample, nullptr);
-    EXPECT_FLOAT_EQ (processor.fadeInMs, 0.0f);
-    EXPECT_DOUBLE_EQ (processor.trimStart, -1.0);
-    EXPECT_FALSE (processor.loopOn);
+    EXPECT_EQ (processor.getPlaybackSample(), nullptr);
+    EXPECT_FLOAT_EQ (processor.takeSnapshot().edits.fadeInMs, 0.0f);
+    EXPECT_DOUBLE_EQ (processor.takeSnapshot().edits.trimStart, -1.0);
+    EXPECT_FALSE (processor.takeSnapshot().edits.loopOn);
 }
 
 TEST_F (CollectingFixture, recoverFromFileKeepsTheSessionRoot)
@@ -215,19 +214,19 @@ TEST_F (CollectingFixture, recoverFromFileKeepsTheSessionRoot)
     SampleMetadata known;
     known.rootNote = 40;
     known.fadeOutMs = 12.0f;
-    processor.libraryStore.save (replacement.getFullPathName(), known);
+    processor.getLibraryStore().save (replacement.getFullPathName(), known);
 
     processor.markSampleMissing ("/gone/kick.wav", "kick", 48);
     const auto result = processor.recoverMissingFromFile (replacement);
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
 
-    EXPECT_EQ (processor.sampleState, SampleState::loaded);
-    EXPECT_EQ (processor.samplePath, replacement.getFullPathName());
-    EXPECT_EQ (processor.engine.rootNote.load(), 48);
-    EXPECT_EQ (processor.rootInfo.note, 48);
-    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::savedMetadata);
-    EXPECT_EQ (processor.rootInfo.description, "recovered from session: C2");
-    EXPECT_FLOAT_EQ (processor.fadeOutMs, 12.0f) << "the library's edits for the new file stay";
+    EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::loaded);
+    EXPECT_EQ (processor.takeSnapshot().samplePath, replacement.getFullPathName());
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 48);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 48);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::savedMetadata);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "recovered from session: C2");
+    EXPECT_FLOAT_EQ (processor.takeSnapshot().edits.fadeOutMs, 12.0f) << "the library's edits for the new file stay";
 }
 
 TEST_F (CollectingFixture, failedRecoveryStaysMissing)
@@ -238,9 +237,9 @@ TEST_F (CollectingFixture, failedRecoveryStaysMissing)
     notAudio.replaceWithText ("not audio");
 
     EXPECT_TRUE (processor.recoverMissingFromFile (notAudio).failed());
-    EXPECT_EQ (processor.sampleState, SampleState::missing);
-    EXPECT_EQ (processor.samplePath, "/gone/kick.wav");
-    EXPECT_EQ (processor.engine.rootNote.load(), 48);
+    EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::missing);
+    EXPECT_EQ (processor.takeSnapshot().samplePath, "/gone/kick.wav");
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 48);
 }
 
 TEST_F (CollectingFixture, recoverFromFolderFindsTheNameInAnyCaseAtAnyDepth)
@@ -251,8 +250,8 @@ TEST_F (CollectingFixture, recoverFromFolderFindsTheNameInAnyCaseAtAnyDepth)
 
     const auto result = processor.recoverMissingFromFolder (folder.file ("search"));
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-    EXPECT_EQ (processor.samplePath, hit.getFullPathName());
-    EXPECT_EQ (processor.rootInfo.note, 45);
+    EXPECT_EQ (processor.takeSnapshot().samplePath, hit.getFullPathName());
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 45);
 }
 
 TEST_F (CollectingFixture, recoverFromFolderFailureTexts)
@@ -274,37 +273,37 @@ TEST_F (CollectingFixture, relocateViaLibraryTakesTheFirstExistingMatch)
 {
     const auto gone = writeTone (folder.file ("old/kick.wav"));
     const auto present = writeTone (folder.file ("new/Kick.wav"));
-    ASSERT_TRUE (processor.libraryStore.importFolder (folder.file ("old"), wavWildcard).wasOk());
-    ASSERT_TRUE (processor.libraryStore.importFolder (folder.file ("new"), wavWildcard).wasOk());
+    ASSERT_TRUE (processor.getLibraryStore().importFolder (folder.file ("old"), wavWildcard).wasOk());
+    ASSERT_TRUE (processor.getLibraryStore().importFolder (folder.file ("new"), wavWildcard).wasOk());
     gone.deleteFile();
 
     processor.markSampleMissing ("/gone/kick.wav", "kick", 52);
     EXPECT_TRUE (processor.relocateMissingViaLibrary());
-    EXPECT_EQ (processor.samplePath, present.getFullPathName());
-    EXPECT_EQ (processor.engine.rootNote.load(), 52);
-    EXPECT_EQ (processor.rootInfo.description, "recovered from session: E2");
+    EXPECT_EQ (processor.takeSnapshot().samplePath, present.getFullPathName());
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 52);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "recovered from session: E2");
 }
 
 TEST_F (CollectingFixture, relocateViaLibraryWithoutMatchChangesNothing)
 {
     processor.markSampleMissing ("/gone/kick.wav", "kick", 52);
     EXPECT_FALSE (processor.relocateMissingViaLibrary());
-    EXPECT_EQ (processor.sampleState, SampleState::missing);
-    EXPECT_EQ (processor.samplePath, "/gone/kick.wav");
+    EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::missing);
+    EXPECT_EQ (processor.takeSnapshot().samplePath, "/gone/kick.wav");
 }
 
 TEST_F (CollectingFixture, favouringANeverSavedSampleKeepsTheRootALoadWouldFind)
 {
     const auto named = writeTone (folder.file ("kit/Pad A2.wav"), { 1000.0 });
     const auto pitched = writeTone (folder.file ("kit/tone.wav"), { 220.0, 44100 });
-    ASSERT_TRUE (processor.libraryStore.importFolder (folder.file ("kit"), wavWildcard).wasOk());
+    ASSERT_TRUE (processor.getLibraryStore().importFolder (folder.file ("kit"), wavWildcard).wasOk());
 
-    processor.libraryStore.setFavourite (named.getFullPathName(), true);
-    processor.libraryStore.setFavourite (pitched.getFullPathName(), true);
-    EXPECT_EQ (processor.libraryStore.load (named.getFullPathName())->rootNote, 57) << "A2 from the name";
-    EXPECT_EQ (processor.libraryStore.load (pitched.getFullPathName())->rootNote, 57) << "220 Hz is A2";
+    processor.getLibraryStore().setFavourite (named.getFullPathName(), true);
+    processor.getLibraryStore().setFavourite (pitched.getFullPathName(), true);
+    EXPECT_EQ (processor.getLibraryStore().load (named.getFullPathName())->rootNote, 57) << "A2 from the name";
+    EXPECT_EQ (processor.getLibraryStore().load (pitched.getFullPathName())->rootNote, 57) << "220 Hz is A2";
 
     ASSERT_TRUE (processor.loadSampleFile (pitched).wasOk());
-    EXPECT_EQ (processor.rootInfo.note, 57);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 57);
 }
 } // namespace qv::test

@@ -1,6 +1,7 @@
 // Construction defaults, the content folders taken from the environment, the reverse switch's
 // thread hand-off and the timer.
 #include "library/ContentFolders.h"
+#include "ProcessorInternals.h"
 #include "processor/QuorvelProcessor.h"
 
 #include "ScopedEnvironment.h"
@@ -17,27 +18,27 @@ TEST (ProcessorDefaults, freshInstanceHasNoSampleAndDefaultState)
     qv::QuorvelProcessor p;
     EXPECT_EQ (p.getName(), "Quorvel");
     EXPECT_EQ (p.getPageFileName(), "Quorvel.xml");
-    EXPECT_EQ (p.sampleState, qv::SampleState::none);
-    EXPECT_EQ (p.rootInfo.note, 60);
-    EXPECT_EQ (p.rootInfo.source, qv::RootNoteSource::defaultNote);
-    EXPECT_TRUE (p.rootInfo.description.isEmpty());
-    EXPECT_EQ (p.loadedSample, nullptr);
-    EXPECT_EQ (p.playbackSample, nullptr);
-    EXPECT_EQ (p.trimStart, -1.0);
-    EXPECT_EQ (p.trimEnd, -1.0);
-    EXPECT_EQ (p.fadeInMs, 0.0f);
-    EXPECT_EQ (p.fadeOutCurve, 0);
-    EXPECT_FALSE (p.loopOn);
-    EXPECT_FALSE (p.manualLoopValid);
-    EXPECT_TRUE (p.vaultSettings.stereo);
-    EXPECT_EQ (p.vaultSettings.bits, 16);
-    EXPECT_EQ (p.vaultSettings.kitScale, 0);
-    EXPECT_EQ (p.guiScale, 1.0f);
-    EXPECT_FALSE (p.presetSnapshot.isValid());
-    EXPECT_TRUE (p.currentPresetName.isEmpty());
-    EXPECT_TRUE (p.vaultThread.isThreadRunning());
-    EXPECT_EQ (p.vaultThread.getThreadName(), "Quorvel Vault IO");
-    EXPECT_EQ (p.apvts.state.getType().toString(), "PARAMS");
+    EXPECT_EQ (p.takeSnapshot().sampleState, qv::SampleState::none);
+    EXPECT_EQ (p.takeSnapshot().rootInfo.note, 60);
+    EXPECT_EQ (p.takeSnapshot().rootInfo.source, qv::RootNoteSource::defaultNote);
+    EXPECT_TRUE (p.takeSnapshot().rootInfo.description.isEmpty());
+    EXPECT_EQ (p.getSampleData(), nullptr);
+    EXPECT_EQ (p.getPlaybackSample(), nullptr);
+    EXPECT_EQ (p.takeSnapshot().edits.trimStart, -1.0);
+    EXPECT_EQ (p.takeSnapshot().edits.trimEnd, -1.0);
+    EXPECT_EQ (p.takeSnapshot().edits.fadeInMs, 0.0f);
+    EXPECT_EQ (p.takeSnapshot().edits.fadeOutCurve, 0);
+    EXPECT_FALSE (p.takeSnapshot().edits.loopOn);
+    EXPECT_FALSE (p.takeSnapshot().edits.manualLoopValid);
+    EXPECT_TRUE (p.getVaultSettings().stereo);
+    EXPECT_EQ (p.getVaultSettings().bits, 16);
+    EXPECT_EQ (p.getVaultSettings().kitScale, 0);
+    EXPECT_EQ (p.getGuiScale(), 1.0f);
+    EXPECT_FALSE (qv::test::internals (p).presetSnapshot.isValid());
+    EXPECT_TRUE (p.takeSnapshot().presetName.isEmpty());
+    EXPECT_TRUE (qv::test::internals (p).vaultThread.isThreadRunning());
+    EXPECT_EQ (qv::test::internals (p).vaultThread.getThreadName(), "Quorvel Vault IO");
+    EXPECT_EQ (p.getParameterTree().state.getType().toString(), "PARAMS");
 }
 
 TEST (ProcessorDefaults, fixedAnswers)
@@ -123,7 +124,7 @@ namespace
 {
 void setReverse (qv::QuorvelProcessor& p, bool on)
 {
-    p.apvts.getParameter ("reverseOn")->setValueNotifyingHost (on ? 1.0f : 0.0f);
+    p.getParameterTree().getParameter ("reverseOn")->setValueNotifyingHost (on ? 1.0f : 0.0f);
 }
 
 void runMessageLoopFor (int milliseconds)
@@ -147,8 +148,8 @@ struct RampFixture
     /** True when the playback sample is the loaded one back to front. */
     bool playsReversed() const
     {
-        const auto& loaded = p.loadedSample->buffer;
-        const auto& playing = p.playbackSample->buffer;
+        const auto& loaded = p.getSampleData()->buffer;
+        const auto& playing = p.getPlaybackSample()->buffer;
         const int last = loaded.getNumSamples() - 1;
         return playing.getNumSamples() == loaded.getNumSamples() && playing.getSample (0, 0) == loaded.getSample (0, last)
                && playing.getSample (0, last) == loaded.getSample (0, 0);
@@ -165,10 +166,10 @@ TEST (ReverseSwitch, automationOffTheMessageThreadIsDeferredToTheTimer)
     std::thread automation ([&f] { setReverse (f.p, true); });
     automation.join();
 
-    EXPECT_TRUE (f.p.reversePending.load()) << "another thread only raises the flag";
+    EXPECT_TRUE (qv::test::internals (f.p).reversePending.load()) << "another thread only raises the flag";
     EXPECT_FALSE (f.playsReversed());
     runMessageLoopFor (120);
-    EXPECT_FALSE (f.p.reversePending.load()) << "the next timer tick takes the flag";
+    EXPECT_FALSE (qv::test::internals (f.p).reversePending.load()) << "the next timer tick takes the flag";
     EXPECT_TRUE (f.playsReversed()) << "and rebuilds the playback sample";
 }
 
@@ -176,10 +177,10 @@ TEST (ReverseSwitch, changeOnTheMessageThreadUsesTheAsyncUpdate)
 {
     RampFixture f;
     setReverse (f.p, true);
-    EXPECT_FALSE (f.p.reversePending.load());
+    EXPECT_FALSE (qv::test::internals (f.p).reversePending.load());
     EXPECT_FALSE (f.playsReversed());
     runMessageLoopFor (50);
-    EXPECT_FALSE (f.p.reversePending.load());
+    EXPECT_FALSE (qv::test::internals (f.p).reversePending.load());
     EXPECT_TRUE (f.playsReversed()) << "the async update rebuilds the playback sample";
     setReverse (f.p, false);
     runMessageLoopFor (50);

@@ -1,5 +1,6 @@
 // The parameter set as the tree holds it, the two settings snapshots and the output-gain law.
 #include "processor/Parameters.h"
+#include "ProcessorInternals.h"
 #include "processor/QuorvelProcessor.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ TEST_F (ParameterTable, floatRangesSkewsAndDefaults)
     for (const auto& c : floatCases)
     {
         SCOPED_TRACE (c.id);
-        auto* p = dynamic_cast<juce::AudioParameterFloat*> (processor.apvts.getParameter (c.id));
+        auto* p = dynamic_cast<juce::AudioParameterFloat*> (processor.getParameterTree().getParameter (c.id));
         ASSERT_NE (p, nullptr);
         EXPECT_EQ (p->getName (100), c.name);
         EXPECT_EQ (p->range.start, c.min);
@@ -96,7 +97,7 @@ TEST_F (ParameterTable, floatRangesSkewsAndDefaults)
         EXPECT_EQ (p->range.skew, c.skew);
         EXPECT_FALSE (p->range.symmetricSkew);
         // The skew's round trip is not exact, so the default reads back within a tolerance.
-        EXPECT_NEAR (processor.apvts.getRawParameterValue (c.id)->load(), c.defaultValue,
+        EXPECT_NEAR (processor.getParameterTree().getRawParameterValue (c.id)->load(), c.defaultValue,
                      std::max (1.0e-4f, c.defaultValue * 1.0e-5f));
         const auto expectedPosition = std::pow ((c.defaultValue - c.min) / (c.max - c.min), c.skew);
         EXPECT_NEAR (static_cast<juce::AudioProcessorParameter*> (p)->getDefaultValue(), expectedPosition, 1.0e-6f);
@@ -108,10 +109,10 @@ TEST_F (ParameterTable, steppedRangesChoicesAndDefaults)
     for (const auto& c : steppedCases)
     {
         SCOPED_TRACE (c.id);
-        auto* p = processor.apvts.getParameter (c.id);
+        auto* p = processor.getParameterTree().getParameter (c.id);
         ASSERT_NE (p, nullptr);
         EXPECT_EQ (p->getName (100), c.name);
-        EXPECT_EQ (processor.apvts.getRawParameterValue (c.id)->load(), (float) c.defaultValue);
+        EXPECT_EQ (processor.getParameterTree().getRawParameterValue (c.id)->load(), (float) c.defaultValue);
         EXPECT_EQ (p->getNormalisableRange().start, (float) c.min);
         EXPECT_EQ (p->getNormalisableRange().end, (float) c.max);
         if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p))
@@ -125,7 +126,7 @@ TEST_F (ParameterTable, steppedRangesChoicesAndDefaults)
 
 TEST_F (ParameterTable, attackDefaultSitsAtTheSkewedPosition)
 {
-    auto* attack = processor.apvts.getParameter ("attack");
+    auto* attack = processor.getParameterTree().getParameter ("attack");
     EXPECT_NEAR (attack->getDefaultValue(), std::pow (1.0 / 5000.0, 0.3), 1.0e-6);
 }
 
@@ -167,7 +168,7 @@ namespace
 {
 void setRaw (qv::QuorvelProcessor& p, const char* id, float value)
 {
-    auto* parameter = p.apvts.getParameter (id);
+    auto* parameter = p.getParameterTree().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 } // namespace
@@ -202,8 +203,8 @@ TEST_F (ParameterTable, snapshotsConvertChoicesSwitchesAndInts)
     EXPECT_NEAR (l.drive, 42.5f, 1.0e-4f);
 
     processor.applyEngineSettings();
-    EXPECT_EQ (processor.engine.settings.glideMode, 2);
-    EXPECT_TRUE (processor.engine.settings.stretch);
+    EXPECT_EQ (qv::test::internals (processor).engine.settings.glideMode, 2);
+    EXPECT_TRUE (qv::test::internals (processor).engine.settings.stretch);
 }
 
 TEST_F (ParameterTable, valuesThatAreNotFiniteReadAsTheDefaults)
@@ -213,8 +214,8 @@ TEST_F (ParameterTable, valuesThatAreNotFiniteReadAsTheDefaults)
     const qv::LofiSettings ld;
     for (const float bad : { std::nanf (""), INFINITY, -INFINITY })
     {
-        for (const auto* id : qv::ParamIds::cacheOrder)
-            processor.apvts.getRawParameterValue (id)->store (bad);
+        for (const auto& definition : qv::parameterTable)
+            processor.getParameterTree().getRawParameterValue (definition.id)->store (bad);
 
         const auto e = processor.makeEngineSettings();
         EXPECT_EQ (e.attack, d.attack) << bad;

@@ -1,6 +1,7 @@
 #include "SampleTestSupport.h"
 
 #include "processor/PlaybackSample.h"
+#include "processor/SustainLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -203,15 +204,15 @@ TEST (PlaybackBuild, uneditedSampleIsSharedAndAnyEditCopies)
 {
     const auto source = std::make_shared<SampleData> (makeRamp (4800, 48000.0));
     EXPECT_EQ (buildPlaybackSample (source, {}).sample, source);
-    EXPECT_EQ (buildPlaybackSample (source, { -5.0, 4800.0, 0.01f, 0.0f, 0, 0, false, false, false, 0, 0 }).sample, source);
+    EXPECT_EQ (buildPlaybackSample (source, { { -5.0, 4800.0, 0.01f, 0.0f, 0, 0, false, false, 0, 0 }, false }).sample, source);
 
     const PlaybackEdits edited[] = {
-        { 1.0, -1.0, 0.0f, 0.0f, 0, 0, false, false, false, 0, 0 },
-        { -1.0, 4799.0, 0.0f, 0.0f, 0, 0, false, false, false, 0, 0 },
-        { -1.0, -1.0, 1.0f, 0.0f, 0, 0, false, false, false, 0, 0 },
-        { -1.0, -1.0, 0.0f, 1.0f, 0, 0, false, false, false, 0, 0 },
-        { -1.0, -1.0, 0.0f, 0.0f, 0, 0, true, false, false, 0, 0 },
-        { -1.0, -1.0, 0.0f, 0.0f, 0, 0, false, true, false, 0, 0 },
+        { { 1.0, -1.0, 0.0f, 0.0f, 0, 0, false, false, 0, 0 }, false },
+        { { -1.0, 4799.0, 0.0f, 0.0f, 0, 0, false, false, 0, 0 }, false },
+        { { -1.0, -1.0, 1.0f, 0.0f, 0, 0, false, false, 0, 0 }, false },
+        { { -1.0, -1.0, 0.0f, 1.0f, 0, 0, false, false, 0, 0 }, false },
+        { { -1.0, -1.0, 0.0f, 0.0f, 0, 0, false, false, 0, 0 }, true },
+        { { -1.0, -1.0, 0.0f, 0.0f, 0, 0, true, false, 0, 0 }, false },
     };
 
     for (const auto& edits : edited)

@@ -1,5 +1,6 @@
 #include "SampleTestSupport.h"
 #include "ScopedEnvironment.h"
+#include "ProcessorInternals.h"
 
 #include "processor/QuorvelProcessor.h"
 
@@ -17,41 +18,41 @@ namespace
 struct ProcessorSnapshot
 {
     explicit ProcessorSnapshot (QuorvelProcessor& p)
-        : sampleState (p.sampleState), rootInfo (p.rootInfo), samplePath (p.samplePath), sampleName (p.sampleName),
-          currentPresetName (p.currentPresetName), loadedSample (p.loadedSample), playbackSample (p.playbackSample),
-          trimStart (p.trimStart), trimEnd (p.trimEnd), fadeInMs (p.fadeInMs), fadeOutMs (p.fadeOutMs),
-          fadeInCurve (p.fadeInCurve), fadeOutCurve (p.fadeOutCurve), loopOn (p.loopOn),
-          activeLoopStart (p.activeLoopStart), activeLoopEnd (p.activeLoopEnd), manualLoopStart (p.manualLoopStart),
-          manualLoopEnd (p.manualLoopEnd), manualLoopValid (p.manualLoopValid), engineRoot (p.engine.rootNote.load()),
-          playedAudio (p.playbackSample != nullptr ? p.playbackSample->buffer : juce::AudioBuffer<float>())
+        : sampleState (p.takeSnapshot().sampleState), rootInfo (p.takeSnapshot().rootInfo), samplePath (p.takeSnapshot().samplePath), sampleName (p.takeSnapshot().sampleName),
+          currentPresetName (p.takeSnapshot().presetName), loadedSample (p.getSampleData()), playbackSample (p.getPlaybackSample()),
+          trimStart (p.takeSnapshot().edits.trimStart), trimEnd (p.takeSnapshot().edits.trimEnd), fadeInMs (p.takeSnapshot().edits.fadeInMs), fadeOutMs (p.takeSnapshot().edits.fadeOutMs),
+          fadeInCurve (p.takeSnapshot().edits.fadeInCurve), fadeOutCurve (p.takeSnapshot().edits.fadeOutCurve), loopOn (p.takeSnapshot().edits.loopOn),
+          activeLoopStart (qv::test::internals (p).activeLoopStart), activeLoopEnd (qv::test::internals (p).activeLoopEnd), manualLoopStart (p.takeSnapshot().edits.manualLoopStart),
+          manualLoopEnd (p.takeSnapshot().edits.manualLoopEnd), manualLoopValid (p.takeSnapshot().edits.manualLoopValid), engineRoot (p.takeSnapshot().rootNote),
+          playedAudio (p.getPlaybackSample() != nullptr ? p.getPlaybackSample()->buffer : juce::AudioBuffer<float>())
     {
     }
 
     void expectUnchanged (QuorvelProcessor& p) const
     {
-        EXPECT_EQ (p.sampleState, sampleState);
-        EXPECT_EQ (p.rootInfo.note, rootInfo.note);
-        EXPECT_EQ (p.rootInfo.source, rootInfo.source);
-        EXPECT_EQ (p.rootInfo.description, rootInfo.description);
-        EXPECT_EQ (p.samplePath, samplePath);
-        EXPECT_EQ (p.sampleName, sampleName);
-        EXPECT_EQ (p.currentPresetName, currentPresetName);
-        EXPECT_EQ (p.loadedSample, loadedSample);
-        EXPECT_EQ (p.playbackSample, playbackSample);
-        EXPECT_EQ (p.trimStart, trimStart);
-        EXPECT_EQ (p.trimEnd, trimEnd);
-        EXPECT_EQ (p.fadeInMs, fadeInMs);
-        EXPECT_EQ (p.fadeOutMs, fadeOutMs);
-        EXPECT_EQ (p.fadeInCurve, fadeInCurve);
-        EXPECT_EQ (p.fadeOutCurve, fadeOutCurve);
-        EXPECT_EQ (p.loopOn, loopOn);
-        EXPECT_EQ (p.activeLoopStart, activeLoopStart);
-        EXPECT_EQ (p.activeLoopEnd, activeLoopEnd);
-        EXPECT_EQ (p.manualLoopStart, manualLoopStart);
-        EXPECT_EQ (p.manualLoopEnd, manualLoopEnd);
-        EXPECT_EQ (p.manualLoopValid, manualLoopValid);
-        EXPECT_EQ (p.engine.rootNote.load(), engineRoot);
-        expectSameAudio (p.playbackSample->buffer, playedAudio);
+        EXPECT_EQ (p.takeSnapshot().sampleState, sampleState);
+        EXPECT_EQ (p.takeSnapshot().rootInfo.note, rootInfo.note);
+        EXPECT_EQ (p.takeSnapshot().rootInfo.source, rootInfo.source);
+        EXPECT_EQ (p.takeSnapshot().rootInfo.description, rootInfo.description);
+        EXPECT_EQ (p.takeSnapshot().samplePath, samplePath);
+        EXPECT_EQ (p.takeSnapshot().sampleName, sampleName);
+        EXPECT_EQ (p.takeSnapshot().presetName, currentPresetName);
+        EXPECT_EQ (p.getSampleData(), loadedSample);
+        EXPECT_EQ (p.getPlaybackSample(), playbackSample);
+        EXPECT_EQ (p.takeSnapshot().edits.trimStart, trimStart);
+        EXPECT_EQ (p.takeSnapshot().edits.trimEnd, trimEnd);
+        EXPECT_EQ (p.takeSnapshot().edits.fadeInMs, fadeInMs);
+        EXPECT_EQ (p.takeSnapshot().edits.fadeOutMs, fadeOutMs);
+        EXPECT_EQ (p.takeSnapshot().edits.fadeInCurve, fadeInCurve);
+        EXPECT_EQ (p.takeSnapshot().edits.fadeOutCurve, fadeOutCurve);
+        EXPECT_EQ (p.takeSnapshot().edits.loopOn, loopOn);
+        EXPECT_EQ (qv::test::internals (p).activeLoopStart, activeLoopStart);
+        EXPECT_EQ (qv::test::internals (p).activeLoopEnd, activeLoopEnd);
+        EXPECT_EQ (p.takeSnapshot().edits.manualLoopStart, manualLoopStart);
+        EXPECT_EQ (p.takeSnapshot().edits.manualLoopEnd, manualLoopEnd);
+        EXPECT_EQ (p.takeSnapshot().edits.manualLoopValid, manualLoopValid);
+        EXPECT_EQ (p.takeSnapshot().rootNote, engineRoot);
+        expectSameAudio (p.getPlaybackSample()->buffer, playedAudio);
     }
 
     static void expectSameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -85,7 +86,7 @@ test::Tone stereoTone (double hz, double seconds)
 
 void setReverse (QuorvelProcessor& processor, bool on)
 {
-    auto* parameter = processor.apvts.getParameter ("reverseOn");
+    auto* parameter = processor.getParameterTree().getParameter ("reverseOn");
     parameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
 }
 
@@ -94,22 +95,22 @@ TEST (SampleLoading, loadDetectsTheRootAndHandsTheSampleToTheEngine)
     test::TempFolder folder;
     const auto file = test::writeTone (folder.file ("tone.wav"), stereoTone (440.0, 1.5));
     QuorvelProcessor processor;
-    processor.currentPresetName = "Factory Prize";
+    qv::test::internals (processor).currentPresetName = "Factory Prize";
 
     ASSERT_TRUE (processor.loadSampleFile (file).wasOk());
-    EXPECT_EQ (processor.sampleState, SampleState::loaded);
-    EXPECT_EQ (processor.samplePath, file.getFullPathName());
-    EXPECT_EQ (processor.sampleName, "tone");
-    EXPECT_TRUE (processor.currentPresetName.isEmpty());
-    EXPECT_EQ (processor.rootInfo.note, 69);
-    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::detected);
-    EXPECT_EQ (processor.rootInfo.description, "detected: A3");
-    EXPECT_EQ (processor.engine.rootNote.load(), 69);
-    ASSERT_NE (processor.playbackSample, nullptr);
+    EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::loaded);
+    EXPECT_EQ (processor.takeSnapshot().samplePath, file.getFullPathName());
+    EXPECT_EQ (processor.takeSnapshot().sampleName, "tone");
+    EXPECT_TRUE (processor.takeSnapshot().presetName.isEmpty());
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 69);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::detected);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "detected: A3");
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 69);
+    ASSERT_NE (processor.getPlaybackSample(), nullptr);
     // Without edits the decoded record itself plays; both are immutable.
-    EXPECT_EQ (processor.playbackSample, processor.loadedSample);
-    EXPECT_EQ (processor.playbackSample->buffer.getNumSamples(), 66150);
-    EXPECT_EQ (processor.getSampleData(), processor.loadedSample);
+    EXPECT_EQ (processor.getPlaybackSample(), processor.getSampleData());
+    EXPECT_EQ (processor.getPlaybackSample()->buffer.getNumSamples(), 66150);
+    EXPECT_EQ (processor.getSampleData(), processor.getSampleData());
     EXPECT_EQ (QuorvelProcessor::getNoteName (60), "C3");
 }
 
@@ -119,18 +120,18 @@ TEST (SampleLoading, rootNoteComesFromTheFileNameThenTheDefault)
     QuorvelProcessor processor;
 
     ASSERT_TRUE (processor.loadSampleFile (test::writeTone (folder.file ("Vox C3.wav"), stereoTone (440.0, 1.0))).wasOk());
-    EXPECT_EQ (processor.rootInfo.note, 60);
-    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::fileName);
-    EXPECT_EQ (processor.rootInfo.description, "from filename: C3");
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 60);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::fileName);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "from filename: C3");
 
     const auto quiet = folder.file ("quiet.wav");
     juce::AudioBuffer<float> silence (1, 44100);
     silence.clear();
     ASSERT_TRUE (test::writeWav (quiet, silence, 44100.0, 16));
     ASSERT_TRUE (processor.loadSampleFile (quiet).wasOk());
-    EXPECT_EQ (processor.rootInfo.note, 60);
-    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::defaultNote);
-    EXPECT_EQ (processor.rootInfo.description, "no stable pitch info - default C3");
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 60);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::defaultNote);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "no stable pitch info - default C3");
 }
 
 TEST (SampleLoading, savedMetadataGivesTheRootAndTheEdits)
@@ -150,24 +151,24 @@ TEST (SampleLoading, savedMetadataGivesTheRootAndTheEdits)
     saved.sustainLoop = true;
     saved.loopStart = 2000.0;
     saved.loopEnd = 20000.0;
-    processor.libraryStore.save (file.getFullPathName(), saved);
+    processor.getLibraryStore().save (file.getFullPathName(), saved);
 
     ASSERT_TRUE (processor.loadSampleFile (file).wasOk());
-    EXPECT_EQ (processor.rootInfo.note, 50);
-    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::savedMetadata);
-    EXPECT_EQ (processor.rootInfo.description, "saved metadata: D2");
-    EXPECT_EQ (processor.engine.rootNote.load(), 50);
-    EXPECT_EQ (processor.trimStart, 100.0);
-    EXPECT_EQ (processor.trimEnd, 80000.0);
-    EXPECT_EQ (processor.fadeInMs, 5.0f);
-    EXPECT_EQ (processor.fadeOutMs, 10.0f);
-    EXPECT_EQ (processor.fadeInCurve, 1);
-    EXPECT_EQ (processor.fadeOutCurve, 2);
-    EXPECT_TRUE (processor.loopOn);
-    EXPECT_TRUE (processor.manualLoopValid);
-    EXPECT_EQ (processor.activeLoopStart, 1900);
-    EXPECT_EQ (processor.activeLoopEnd, 19900);
-    EXPECT_EQ (processor.playbackSample->buffer.getNumSamples(), 79900);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 50);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::savedMetadata);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "saved metadata: D2");
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 50);
+    EXPECT_EQ (processor.takeSnapshot().edits.trimStart, 100.0);
+    EXPECT_EQ (processor.takeSnapshot().edits.trimEnd, 80000.0);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInMs, 5.0f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeOutMs, 10.0f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInCurve, 1);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeOutCurve, 2);
+    EXPECT_TRUE (processor.takeSnapshot().edits.loopOn);
+    EXPECT_TRUE (processor.takeSnapshot().edits.manualLoopValid);
+    EXPECT_EQ (qv::test::internals (processor).activeLoopStart, 1900);
+    EXPECT_EQ (qv::test::internals (processor).activeLoopEnd, 19900);
+    EXPECT_EQ (processor.getPlaybackSample()->buffer.getNumSamples(), 79900);
     const auto region = processor.getLoopRegion();
     EXPECT_TRUE (region.valid);
     EXPECT_EQ (region.start, 2000.0);
@@ -176,11 +177,11 @@ TEST (SampleLoading, savedMetadataGivesTheRootAndTheEdits)
     // A second load of a file without a record starts from the defaults again.
     const auto other = test::writeTone (folder.file ("other A3.wav"), stereoTone (440.0, 1.0));
     ASSERT_TRUE (processor.loadSampleFile (other).wasOk());
-    EXPECT_EQ (processor.trimStart, -1.0);
-    EXPECT_EQ (processor.trimEnd, -1.0);
-    EXPECT_EQ (processor.fadeInMs, 0.0f);
-    EXPECT_FALSE (processor.loopOn);
-    EXPECT_FALSE (processor.manualLoopValid);
+    EXPECT_EQ (processor.takeSnapshot().edits.trimStart, -1.0);
+    EXPECT_EQ (processor.takeSnapshot().edits.trimEnd, -1.0);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInMs, 0.0f);
+    EXPECT_FALSE (processor.takeSnapshot().edits.loopOn);
+    EXPECT_FALSE (processor.takeSnapshot().edits.manualLoopValid);
     EXPECT_FALSE (processor.getLoopRegion().valid);
 }
 
@@ -200,46 +201,46 @@ TEST (SampleLoading, nonFiniteAndHugeSavedValuesAreUnsetOrClamped)
     saved.sustainLoop = true;
     saved.loopStart = 1000.0;
     saved.loopEnd = 1.0e12;
-    processor.libraryStore.save (file.getFullPathName(), saved);
+    processor.getLibraryStore().save (file.getFullPathName(), saved);
 
     ASSERT_TRUE (processor.loadSampleFile (file).wasOk());
-    EXPECT_EQ (processor.trimStart, -1.0);
-    EXPECT_EQ (processor.trimEnd, -1.0);
-    EXPECT_EQ (processor.fadeInMs, 0.0f);
-    EXPECT_EQ (processor.fadeOutMs, 0.0f);
-    EXPECT_EQ (processor.playbackSample->buffer.getNumSamples(), 44100);
-    ASSERT_TRUE (processor.manualLoopValid);
-    EXPECT_EQ (processor.manualLoopStart, 1000);
-    EXPECT_EQ (processor.manualLoopEnd, std::numeric_limits<int>::max());
-    EXPECT_EQ (processor.activeLoopStart, 1000);
-    EXPECT_EQ (processor.activeLoopEnd, 44098);
+    EXPECT_EQ (processor.takeSnapshot().edits.trimStart, -1.0);
+    EXPECT_EQ (processor.takeSnapshot().edits.trimEnd, -1.0);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInMs, 0.0f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeOutMs, 0.0f);
+    EXPECT_EQ (processor.getPlaybackSample()->buffer.getNumSamples(), 44100);
+    ASSERT_TRUE (processor.takeSnapshot().edits.manualLoopValid);
+    EXPECT_EQ (processor.takeSnapshot().edits.manualLoopStart, 1000);
+    EXPECT_EQ (processor.takeSnapshot().edits.manualLoopEnd, std::numeric_limits<int>::max());
+    EXPECT_EQ (qv::test::internals (processor).activeLoopStart, 1000);
+    EXPECT_EQ (qv::test::internals (processor).activeLoopEnd, 44098);
 
     processor.setTrimRange (1.0e12, nan);
-    EXPECT_EQ (processor.trimStart, 1.0e12);
-    EXPECT_EQ (processor.trimEnd, -1.0);
-    EXPECT_EQ (processor.playbackSample->buffer.getNumSamples(), 1);
+    EXPECT_EQ (processor.takeSnapshot().edits.trimStart, 1.0e12);
+    EXPECT_EQ (processor.takeSnapshot().edits.trimEnd, -1.0);
+    EXPECT_EQ (processor.getPlaybackSample()->buffer.getNumSamples(), 1);
 
     processor.setTrimRange (-inf, 1.0e300);
-    EXPECT_EQ (processor.trimStart, -1.0);
-    EXPECT_EQ (processor.playbackSample->buffer.getNumSamples(), 44100);
+    EXPECT_EQ (processor.takeSnapshot().edits.trimStart, -1.0);
+    EXPECT_EQ (processor.getPlaybackSample()->buffer.getNumSamples(), 44100);
 
     processor.setLoopPoints (nan, 5000.0);
-    EXPECT_EQ (processor.manualLoopStart, 1000);
+    EXPECT_EQ (processor.takeSnapshot().edits.manualLoopStart, 1000);
     processor.setLoopPoints (-1.0e12, 1.0e12);
-    EXPECT_EQ (processor.manualLoopStart, 0);
-    EXPECT_EQ (processor.manualLoopEnd, 44100);
+    EXPECT_EQ (processor.takeSnapshot().edits.manualLoopStart, 0);
+    EXPECT_EQ (processor.takeSnapshot().edits.manualLoopEnd, 44100);
 
     processor.setFadeIn (std::numeric_limits<float>::infinity(), 9);
-    EXPECT_EQ (processor.fadeInMs, 0.0f);
-    EXPECT_EQ (processor.fadeInCurve, 4);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInMs, 0.0f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInCurve, 4);
 }
 
 TEST (SampleLoading, everyLoadErrorLeavesTheSampleItsEditsAndWhatPlays)
 {
     test::TempFolder folder;
     QuorvelProcessor processor;
-    processor.formatManager.registerFormat (new test::SyntheticFormat ({ 1, 1000, 44100.0, 32, test::SyntheticSignal::Failure::readReportsFailure, {}, {} }, ".qvbroken"), false);
-    processor.formatManager.registerFormat (new test::SyntheticFormat ({ 1, 1000, 44100.0, 32, test::SyntheticSignal::Failure::outOfMemory, {}, {} }, ".qvhuge"), false);
+    qv::test::internals (processor).formatManager.registerFormat (new test::SyntheticFormat ({ 1, 1000, 44100.0, 32, test::SyntheticSignal::Failure::readReportsFailure, {}, {} }, ".qvbroken"), false);
+    qv::test::internals (processor).formatManager.registerFormat (new test::SyntheticFormat ({ 1, 1000, 44100.0, 32, test::SyntheticSignal::Failure::outOfMemory, {}, {} }, ".qvhuge"), false);
 
     ASSERT_TRUE (processor.loadSampleFile (test::writeTone (folder.file ("keep.wav"), stereoTone (330.0, 2.0))).wasOk());
     processor.setTrimRange (1000.0, 80000.0);
@@ -247,8 +248,8 @@ TEST (SampleLoading, everyLoadErrorLeavesTheSampleItsEditsAndWhatPlays)
     processor.setFadeOut (20.0f, 3);
     processor.setLoopPoints (5000.0, 40000.0);
     processor.setRootNoteOverride (62);
-    processor.currentPresetName = "Prize";
-    ASSERT_TRUE (processor.loopOn);
+    qv::test::internals (processor).currentPresetName = "Prize";
+    ASSERT_TRUE (processor.takeSnapshot().edits.loopOn);
     const ProcessorSnapshot before (processor);
 
     // Damaged copies of valid files, built here.
@@ -324,7 +325,7 @@ TEST (PlaybackEdits, publishedSamplesAreNeverWrittenAgain)
     ASSERT_TRUE (processor.loadSampleFile (test::writeTone (folder.file ("tone.wav"), stereoTone (220.0, 2.0))).wasOk());
 
     std::vector<std::pair<std::shared_ptr<SampleData>, juce::AudioBuffer<float>>> handedOver;
-    const auto remember = [&] { handedOver.emplace_back (processor.playbackSample, processor.playbackSample->buffer); };
+    const auto remember = [&] { handedOver.emplace_back (processor.getPlaybackSample(), processor.getPlaybackSample()->buffer); };
     remember();
 
     const std::function<void()> edits[] = {
@@ -340,14 +341,14 @@ TEST (PlaybackEdits, publishedSamplesAreNeverWrittenAgain)
     for (const auto& edit : edits)
     {
         edit();
-        EXPECT_NE (processor.playbackSample, handedOver.back().first);
+        EXPECT_NE (processor.getPlaybackSample(), handedOver.back().first);
         remember();
     }
 
     for (const auto& [sample, audio] : handedOver)
         ProcessorSnapshot::expectSameAudio (sample->buffer, audio);
 
-    const auto decoded = processor.loadedSample;
+    const auto decoded = processor.getSampleData();
     EXPECT_EQ (decoded->buffer.getNumSamples(), 88200);
     EXPECT_FALSE (decoded->hasLoop);
 }
@@ -361,19 +362,19 @@ TEST (PlaybackEdits, sustainLoopSwitch)
     ASSERT_TRUE (processor.loadSampleFile (test::writeTone (folder.file ("blip.wav"), stereoTone (440.0, 0.2))).wasOk());
     const auto result = processor.setSustainLoop (true);
     EXPECT_EQ (result.getErrorMessage(), "Sample too short or quiet to sustain-loop.");
-    EXPECT_FALSE (processor.loopOn);
-    EXPECT_FALSE (processor.playbackSample->hasLoop);
+    EXPECT_FALSE (processor.takeSnapshot().edits.loopOn);
+    EXPECT_FALSE (processor.getPlaybackSample()->hasLoop);
     EXPECT_FALSE (processor.getLoopRegion().valid);
 
     ASSERT_TRUE (processor.loadSampleFile (test::writeTone (folder.file ("long.wav"), stereoTone (440.0, 2.0))).wasOk());
     EXPECT_TRUE (processor.setSustainLoop (true).wasOk());
-    EXPECT_TRUE (processor.loopOn);
-    EXPECT_TRUE (processor.playbackSample->hasLoop);
-    EXPECT_EQ (processor.playbackSample->loopStart, processor.activeLoopStart);
-    EXPECT_EQ (processor.playbackSample->loopEnd, processor.activeLoopEnd);
+    EXPECT_TRUE (processor.takeSnapshot().edits.loopOn);
+    EXPECT_TRUE (processor.getPlaybackSample()->hasLoop);
+    EXPECT_EQ (processor.getPlaybackSample()->loopStart, qv::test::internals (processor).activeLoopStart);
+    EXPECT_EQ (processor.getPlaybackSample()->loopEnd, qv::test::internals (processor).activeLoopEnd);
     EXPECT_TRUE (processor.setSustainLoop (false).wasOk());
-    EXPECT_FALSE (processor.playbackSample->hasLoop);
-    EXPECT_EQ (processor.activeLoopEnd, 0);
+    EXPECT_FALSE (processor.getPlaybackSample()->hasLoop);
+    EXPECT_EQ (qv::test::internals (processor).activeLoopEnd, 0);
 }
 
 TEST (PlaybackEdits, reversedOvertrimmedLoopComesBackWhereItWasSet)
@@ -383,13 +384,13 @@ TEST (PlaybackEdits, reversedOvertrimmedLoopComesBackWhereItWasSet)
     const auto file = folder.file ("tone.wav");
     ASSERT_TRUE (test::writeWav (file, test::makeSine (220.0, 44100.0, 10000), 44100.0, 24));
     ASSERT_TRUE (processor.loadSampleFile (file).wasOk());
-    ASSERT_EQ (processor.loadedSample->buffer.getNumSamples(), 10000);
+    ASSERT_EQ (processor.getSampleData()->buffer.getNumSamples(), 10000);
 
     setReverse (processor, true);
     processor.setTrimRange (-1.0, 20000.0);   // beyond the end: the whole sample
     processor.setLoopPoints (1000.0, 5000.0);
-    EXPECT_EQ (processor.activeLoopStart, 5000);
-    EXPECT_EQ (processor.activeLoopEnd, 9000);
+    EXPECT_EQ (qv::test::internals (processor).activeLoopStart, 5000);
+    EXPECT_EQ (qv::test::internals (processor).activeLoopEnd, 9000);
 
     for (int round = 0; round < 3; ++round)
     {
@@ -413,12 +414,12 @@ TEST (PlaybackEdits, fadesAreKeptWithoutASample)
     processor.setFadeIn (12.5f, 7);
     processor.setFadeOut (-3.0f, -2);
     processor.setLoopPoints (10.0, 5000.0);
-    EXPECT_EQ (processor.fadeInMs, 12.5f);
-    EXPECT_EQ (processor.fadeInCurve, 4);
-    EXPECT_EQ (processor.fadeOutMs, 0.0f);
-    EXPECT_EQ (processor.fadeOutCurve, 0);
-    EXPECT_FALSE (processor.manualLoopValid);
-    EXPECT_EQ (processor.playbackSample, nullptr);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInMs, 12.5f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeInCurve, 4);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeOutMs, 0.0f);
+    EXPECT_EQ (processor.takeSnapshot().edits.fadeOutCurve, 0);
+    EXPECT_FALSE (processor.takeSnapshot().edits.manualLoopValid);
+    EXPECT_EQ (processor.getPlaybackSample(), nullptr);
 }
 
 TEST (RootNoteEdits, overrideAndRegionDetection)
@@ -436,32 +437,32 @@ TEST (RootNoteEdits, overrideAndRegionDetection)
     ASSERT_TRUE (processor.loadSampleFile (file).wasOk());
 
     processor.setTrimRange (44100.0, -1.0);
-    EXPECT_EQ (processor.rootInfo.note, 76);
-    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::detected);
-    EXPECT_EQ (processor.rootInfo.description, "detected in region: E4");
-    EXPECT_EQ (processor.engine.rootNote.load(), 76);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 76);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::detected);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "detected in region: E4");
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 76);
 
     processor.setTrimRange (0.0, 44100.0);
-    EXPECT_EQ (processor.rootInfo.note, 57);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 57);
 
     processor.setTrimRange (0.0, 3000.0);   // too short to detect: the note stays
-    EXPECT_EQ (processor.rootInfo.note, 57);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 57);
 
     processor.setRootNoteOverride (200);
-    EXPECT_EQ (processor.engine.rootNote.load(), 127);
-    EXPECT_EQ (processor.rootInfo.note, 127);
-    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::manualOverride);
-    EXPECT_EQ (processor.rootInfo.description, "manual override (SAVE META to keep)");
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 127);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 127);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::manualOverride);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "manual override (SAVE META to keep)");
 
     processor.setTrimRange (44100.0, -1.0);   // a manual root is never re-detected
-    EXPECT_EQ (processor.rootInfo.note, 127);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 127);
 
     ASSERT_TRUE (processor.loadSampleFile (test::writeTone (folder.file ("Lead A3.wav"), stereoTone (440.0, 1.0))).wasOk());
     processor.setRootNoteOverride (69);   // the current note: the source stays
-    EXPECT_EQ (processor.rootInfo.source, RootNoteSource::fileName);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::fileName);
     processor.setRootNoteOverride (-5);
-    EXPECT_EQ (processor.rootInfo.note, 0);
-    EXPECT_EQ (processor.engine.rootNote.load(), 0);
+    EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 0);
+    EXPECT_EQ (processor.takeSnapshot().rootNote, 0);
 }
 
 /** Sets the start-up variables for one construction and clears them afterwards. */
@@ -485,34 +486,34 @@ TEST (StartupHook, autoloadAndAutoloop)
     {
         const StartupEnvironment environment (longTone.getFullPathName(), "1");
         QuorvelProcessor processor;
-        EXPECT_EQ (processor.sampleState, SampleState::loaded);
-        EXPECT_EQ (processor.sampleName, "long");
-        EXPECT_TRUE (processor.loopOn);
-        EXPECT_TRUE (processor.playbackSample->hasLoop);
+        EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::loaded);
+        EXPECT_EQ (processor.takeSnapshot().sampleName, "long");
+        EXPECT_TRUE (processor.takeSnapshot().edits.loopOn);
+        EXPECT_TRUE (processor.getPlaybackSample()->hasLoop);
     }
 
     for (const char* notOne : { "true", "1 ", "" })
     {
         const StartupEnvironment environment (longTone.getFullPathName(), notOne);
         QuorvelProcessor processor;
-        EXPECT_EQ (processor.sampleState, SampleState::loaded);
-        EXPECT_FALSE (processor.loopOn) << notOne;
+        EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::loaded);
+        EXPECT_FALSE (processor.takeSnapshot().edits.loopOn) << notOne;
     }
 
     {
         const StartupEnvironment environment (shortTone.getFullPathName(), "1");
         QuorvelProcessor processor;
-        EXPECT_EQ (processor.sampleState, SampleState::loaded);
-        EXPECT_FALSE (processor.loopOn);
+        EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::loaded);
+        EXPECT_FALSE (processor.takeSnapshot().edits.loopOn);
     }
 
     for (const auto& path : { folder.get().getFullPathName(), folder.file ("gone.wav").getFullPathName(), juce::String() })
     {
         const StartupEnvironment environment (path, "1");
         QuorvelProcessor processor;
-        EXPECT_EQ (processor.sampleState, SampleState::none) << path;
-        EXPECT_EQ (processor.loadedSample, nullptr);
-        EXPECT_FALSE (processor.loopOn);
+        EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::none) << path;
+        EXPECT_EQ (processor.getSampleData(), nullptr);
+        EXPECT_FALSE (processor.takeSnapshot().edits.loopOn);
     }
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "StateTestSupport.h"
+#include "ProcessorInternals.h"
 
 #include "processor/Presets.h"
 
@@ -53,7 +54,7 @@ protected:
         const auto result = p->stepPreset (delta);
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
         EXPECT_NEAR (rawValue (*p, "attack"), (float) attack, 0.01f);
-        EXPECT_EQ (p->currentPresetName, name);
+        EXPECT_EQ (p->takeSnapshot().presetName, name);
     }
 
     ScopedContentFolder content;
@@ -73,7 +74,7 @@ TEST (Presets, fileBytesFollowTheDefaultXmlFormat)
     juce::MemoryBlock bytes;
     ASSERT_TRUE (content.user().getChildFile ("Player Prize.quorvel").loadFileAsData (bytes));
     EXPECT_EQ (bytes.toString(), expected);
-    EXPECT_EQ (p.currentPresetName, "Player Prize");
+    EXPECT_EQ (p.takeSnapshot().presetName, "Player Prize");
 }
 
 TEST (Presets, longAttributeRunsWrapAfterSixtyColumns)
@@ -133,7 +134,7 @@ TEST (Presets, namesThatWouldLeaveTheUserFolderAreRefused)
     }
     EXPECT_FALSE (content.get().getChildFile ("escape.quorvel").exists());
     EXPECT_EQ (p.savePreset ("").getErrorMessage(), "Preset needs a name.");
-    EXPECT_TRUE (p.currentPresetName.isEmpty());
+    EXPECT_TRUE (p.takeSnapshot().presetName.isEmpty());
 
     // Dots alone stay inside the folder.
     ASSERT_TRUE (p.savePreset ("..").wasOk());
@@ -155,11 +156,11 @@ TEST_F (PresetWalk, walksThroughEveryPresetAndBringsTheOwnSoundBack)
 
     for (int i = 1; i <= 8; ++i)
         expectStep (1, 10 * i, "P" + juce::String (i));
-    EXPECT_EQ (p->sampleState, SampleState::none);
+    EXPECT_EQ (p->takeSnapshot().sampleState, SampleState::none);
 
     expectStep (1, 777, "");
     EXPECT_TRUE (sameBytes (stateOf (*p), ownState));
-    EXPECT_EQ (p->sampleState, SampleState::missing);
+    EXPECT_EQ (p->takeSnapshot().sampleState, SampleState::missing);
 
     expectStep (1, 10, "P1");
     expectStep (-1, 777, "");
@@ -194,7 +195,7 @@ TEST_F (PresetWalk, nothingLoadableReportsTheFirstFailure)
 
     EXPECT_EQ (p->stepPreset (1).getErrorMessage(), "Unreadable preset: Broken.quorvel");
     EXPECT_TRUE (sameBytes (stateOf (*p), before));
-    EXPECT_TRUE (p->currentPresetName.isEmpty());
+    EXPECT_TRUE (p->takeSnapshot().presetName.isEmpty());
 
     content.clearPresets();
     EXPECT_EQ (p->stepPreset (1).getErrorMessage(), "No presets installed.");
@@ -204,7 +205,7 @@ TEST_F (PresetWalk, aCopiedPresetDoesNotTrapStepping)
 {
     writePreset (content.user(), "P2 copy", "P2", 222);
     ASSERT_TRUE (p->loadPresetFile (content.user().getChildFile ("P2 copy.quorvel")).wasOk());
-    EXPECT_EQ (p->currentPresetName, "P2");
+    EXPECT_EQ (p->takeSnapshot().presetName, "P2");
 
     expectStep (-1, 80, "P8");
     expectStep (1, 222, "P2");
@@ -221,8 +222,8 @@ TEST_F (PresetWalk, aUserPresetShadowsTheFactoryOneOfTheSameName)
     expectStep (1, 10, "P1");
 
     // Known by name only, the later entry of that name counts.
-    p->currentPresetName = "P5";
-    p->currentPresetFile = juce::File();
+    qv::test::internals (*p).currentPresetName = "P5";
+    qv::test::internals (*p).currentPresetFile = juce::File();
     expectStep (-1, 80, "P8");
 }
 
@@ -230,7 +231,7 @@ TEST_F (PresetWalk, renamedPresetIsNotFoundAsCurrent)
 {
     writePreset (content.user(), "Renamed", "Old Name", 5);
     ASSERT_TRUE (p->loadPresetFile (content.user().getChildFile ("Renamed.quorvel")).wasOk());
-    EXPECT_EQ (p->currentPresetName, "Old Name");
+    EXPECT_EQ (p->takeSnapshot().presetName, "Old Name");
     content.user().getChildFile ("Renamed.quorvel").deleteFile();
 
     setRaw (*p, "attack", 333.0f);
@@ -260,7 +261,7 @@ protected:
     {
         EXPECT_EQ (result.getErrorMessage(), message);
         EXPECT_TRUE (sameBytes (stateOf (p), before));
-        EXPECT_TRUE (p.currentPresetName.isEmpty());
+        EXPECT_TRUE (p.takeSnapshot().presetName.isEmpty());
     }
 
     ScopedContentFolder content;
@@ -303,7 +304,7 @@ TEST_F (HostilePreset, deepNestingAndEntityBombsAreRefusedBeforeParsing)
 
     // Quoted '>' and comments do not confuse the check.
     ASSERT_TRUE (loadText (header + "<!-- <a><a> --><Quorvel presetName=\"x>y\"><PARAMS/></Quorvel>").wasOk());
-    EXPECT_EQ (p.currentPresetName, "x>y");
+    EXPECT_EQ (p.takeSnapshot().presetName, "x>y");
 }
 
 TEST_F (HostilePreset, absurdNumbersInEveryAttributeChangeNothing)
@@ -319,6 +320,6 @@ TEST_F (HostilePreset, absurdNumbersInEveryAttributeChangeNothing)
         for (auto* parameter : p.getParameters())
             EXPECT_TRUE (std::isfinite (parameter->getValue()));
         EXPECT_NEAR (rawValue (p, "attack"), 123.0f, 0.01f) << value;
-        EXPECT_EQ (p.guiScale, 1.0f);
+        EXPECT_EQ (p.getGuiScale(), 1.0f);
     }
 }

@@ -42,11 +42,11 @@ inline juce::MemoryBlock stateOf (QuorvelProcessor& p)
     return block;
 }
 
-inline float rawValue (QuorvelProcessor& p, const char* id) { return p.apvts.getRawParameterValue (id)->load(); }
+inline float rawValue (QuorvelProcessor& p, const char* id) { return p.getParameterTree().getRawParameterValue (id)->load(); }
 
 inline void setRaw (QuorvelProcessor& p, const char* id, float value)
 {
-    auto* parameter = p.apvts.getParameter (id);
+    auto* parameter = p.getParameterTree().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
@@ -130,7 +130,7 @@ inline std::vector<std::pair<std::string, double>> parameterDefaultsInTreeOrder 
     std::sort (list.begin(), list.end());
     for (auto& [id, value] : list)
     {
-        auto* parameter = p.apvts.getParameter (id);
+        auto* parameter = p.getParameterTree().getParameter (id);
         const auto held = (double) parameter->convertFrom0to1 (parameter->getDefaultValue());
         EXPECT_NEAR (held, value, 1.0e-6 * std::max (1.0, std::abs (value))) << id;
         value = held;

@@ -1,6 +1,7 @@
 #include "StateTestSupport.h"
+#include "ProcessorInternals.h"
 
-#include "processor/StateTree.h"
+#include "processor/StateStreamReader.h"
 
 #include <cmath>
 
@@ -110,9 +111,9 @@ TEST (StateTree, presetTreeCarriesNoSessionValues)
 TEST (StateTree, vaultValuesAreWrittenAndReadAsDocumented)
 {
     QuorvelProcessor p;
-    p.vaultSettings.bits = 20;
+    qv::test::internals (p).vaultSettings.bits = 20;
     EXPECT_EQ ((int) p.createStateTree (true)["vaultBits"], 16);
-    p.vaultSettings.bits = 32;
+    qv::test::internals (p).vaultSettings.bits = 32;
     EXPECT_EQ ((int) p.createStateTree (true)["vaultBits"], 24);
 
     auto tree = p.createStateTree (true);
@@ -123,17 +124,17 @@ TEST (StateTree, vaultValuesAreWrittenAndReadAsDocumented)
         tree.setProperty ("vaultKitScale", c.kit, nullptr);
         tree.setProperty ("vaultStereo", false, nullptr);
         ASSERT_TRUE (p.restoreFromStateTree (tree, true));
-        EXPECT_EQ (p.vaultSettings.bits, c.bits);
-        EXPECT_EQ (p.vaultSettings.kitScale, c.expectedKit);
-        EXPECT_FALSE (p.vaultSettings.stereo);
+        EXPECT_EQ (p.getVaultSettings().bits, c.bits);
+        EXPECT_EQ (p.getVaultSettings().kitScale, c.expectedKit);
+        EXPECT_FALSE (p.getVaultSettings().stereo);
     }
 
     // A preset never touches the session values.
     tree.setProperty ("vaultBits", 24, nullptr);
     tree.setProperty ("guiScaleUI", 2.0, nullptr);
     p.restoreFromStateTree (tree, false);
-    EXPECT_EQ (p.vaultSettings.bits, 16);
-    EXPECT_EQ (p.guiScale, 1.0f);
+    EXPECT_EQ (p.getVaultSettings().bits, 16);
+    EXPECT_EQ (p.getGuiScale(), 1.0f);
 }
 
 TEST (StateTree, guiScaleThatIsNotFiniteOrPositiveReadsAsOne)
@@ -143,15 +144,15 @@ TEST (StateTree, guiScaleThatIsNotFiniteOrPositiveReadsAsOne)
     const juce::var cases[] = { std::nan (""), INFINITY, -INFINITY, 0.0, -2.0, "nan", "inf", 1e300 };
     for (const auto& value : cases)
     {
-        p.guiScale = 1.75f;
+        p.setGuiScale (1.75f);
         tree.setProperty ("guiScaleUI", value, nullptr);
         p.restoreFromStateTree (tree, true);
-        EXPECT_EQ (p.guiScale, 1.0f) << value.toString();
+        EXPECT_EQ (p.getGuiScale(), 1.0f) << value.toString();
     }
 
     tree.setProperty ("guiScaleUI", 1.5, nullptr);
     p.restoreFromStateTree (tree, true);
-    EXPECT_EQ (p.guiScale, 1.5f);
+    EXPECT_EQ (p.getGuiScale(), 1.5f);
 }
 
 TEST (StateTree, parametersMissingFromAnOldStateAreBackFilled)
@@ -186,7 +187,7 @@ TEST (StateTree, parametersMissingFromAnOldStateAreBackFilled)
     EXPECT_EQ (saved.getNumChildren(), 27);
     for (const auto& child : saved)
         EXPECT_TRUE (child.hasProperty ("value")) << child["id"].toString();
-    EXPECT_NE (p.apvts.state.getParent(), tree);
+    EXPECT_NE (p.getParameterTree().state.getParent(), tree);
 }
 
 TEST (StateTree, nonFiniteParameterValuesAreDropped)
@@ -216,13 +217,13 @@ TEST (StateTree, missingSampleKeepsPathNameAndRootForRecovery)
     const auto gone = folder.file ("gone.wav").getFullPathName();
 
     ASSERT_TRUE (p.restoreFromStateTree (missingSampleState (p, gone, 200), true));
-    EXPECT_EQ (p.sampleState, SampleState::missing);
-    EXPECT_EQ (p.samplePath, gone);
-    EXPECT_EQ (p.sampleName, "gone");
-    EXPECT_EQ (p.engine.rootNote.load(), 127);
-    EXPECT_EQ (p.trimStart, -1.0);
-    EXPECT_EQ (p.fadeInMs, 0.0f);
-    EXPECT_FALSE (p.loopOn);
+    EXPECT_EQ (p.takeSnapshot().sampleState, SampleState::missing);
+    EXPECT_EQ (p.takeSnapshot().samplePath, gone);
+    EXPECT_EQ (p.takeSnapshot().sampleName, "gone");
+    EXPECT_EQ (p.takeSnapshot().rootNote, 127);
+    EXPECT_EQ (p.takeSnapshot().edits.trimStart, -1.0);
+    EXPECT_EQ (p.takeSnapshot().edits.fadeInMs, 0.0f);
+    EXPECT_FALSE (p.takeSnapshot().edits.loopOn);
 
     const auto current = p.createStateTree (true).getChildWithName ("CurrentSample");
     ASSERT_TRUE (current.isValid());
@@ -242,8 +243,8 @@ TEST (StateTree, missingSampleKeepsPathNameAndRootForRecovery)
 
     // A later state without a sample goes back to none.
     ASSERT_TRUE (p.restoreFromStateTree (QuorvelProcessor().createStateTree (true), true));
-    EXPECT_EQ (p.sampleState, SampleState::none);
-    EXPECT_TRUE (p.samplePath.isEmpty());
+    EXPECT_EQ (p.takeSnapshot().sampleState, SampleState::none);
+    EXPECT_TRUE (p.takeSnapshot().samplePath.isEmpty());
     EXPECT_FALSE (p.createStateTree (true).getChildWithName ("CurrentSample").isValid());
 }
 
@@ -279,7 +280,7 @@ TEST (StateTree, missingOrNoSampleSilencesTheEngine)
         const auto state = missing ? missingSampleState (fresh, folder.file ("gone.wav").getFullPathName(), 69)
                                    : fresh.createStateTree (true);
         ASSERT_TRUE (p.restoreFromStateTree (state, true));
-        EXPECT_EQ (p.sampleState, missing ? SampleState::missing : SampleState::none);
+        EXPECT_EQ (p.takeSnapshot().sampleState, missing ? SampleState::missing : SampleState::none);
         EXPECT_EQ (playNote (p), 0.0f) << (missing ? "missing" : "no sample") << ": the old sample must not play on";
     }
 }
@@ -291,7 +292,7 @@ TEST (StateTree, relativeOrFolderPathCountsAsMissing)
     for (const auto& path : { juce::String ("tone.wav"), folder.get().getFullPathName(), juce::String() })
     {
         ASSERT_TRUE (p.restoreFromStateTree (missingSampleState (p, path, 60), true));
-        EXPECT_EQ (p.sampleState, SampleState::missing) << path;
+        EXPECT_EQ (p.takeSnapshot().sampleState, SampleState::missing) << path;
     }
 }
 
@@ -308,19 +309,19 @@ TEST (StateTree, loadedSampleRoundTripsThroughTheHostState)
     a.setLoopPoints (4000.0, 12000.0);
     setRaw (a, "reverseOn", 1.0f);
     a.rebuildPlaybackSample();
-    a.guiScale = 1.25f;
-    a.vaultSettings = { false, 24, 1 };
+    a.setGuiScale (1.25f);
+    a.setVaultSettings ({ false, 24, 1 });
     const auto first = stateOf (a);
 
     QuorvelProcessor b;
     b.setStateInformation (first.getData(), (int) first.getSize());
-    EXPECT_EQ (b.sampleState, SampleState::loaded);
-    EXPECT_EQ (b.rootInfo.source, RootNoteSource::savedMetadata);
-    EXPECT_TRUE (b.rootInfo.description.startsWith ("from session state: "));
-    EXPECT_EQ (b.trimStart, 1000.0);
-    EXPECT_EQ (b.fadeOutCurve, 3);
-    EXPECT_TRUE (b.loopOn);
-    EXPECT_EQ (b.guiScale, 1.25f);
+    EXPECT_EQ (b.takeSnapshot().sampleState, SampleState::loaded);
+    EXPECT_EQ (b.takeSnapshot().rootInfo.source, RootNoteSource::savedMetadata);
+    EXPECT_TRUE (b.takeSnapshot().rootInfo.description.startsWith ("from session state: "));
+    EXPECT_EQ (b.takeSnapshot().edits.trimStart, 1000.0);
+    EXPECT_EQ (b.takeSnapshot().edits.fadeOutCurve, 3);
+    EXPECT_TRUE (b.takeSnapshot().edits.loopOn);
+    EXPECT_EQ (b.getGuiScale(), 1.25f);
     EXPECT_TRUE (sameBytes (stateOf (b), first));
 }
 
@@ -347,22 +348,22 @@ protected:
     {
         setRaw (p, "attack", 123.0f);
         setRaw (p, "lofiOn", 1.0f);
-        p.guiScale = 1.5f;
-        p.vaultSettings.kitScale = 2;
+        p.setGuiScale (1.5f);
+        qv::test::internals (p).vaultSettings.kitScale = 2;
         remember();
     }
 
     void remember()
     {
         before = stateOf (p);
-        scaleBefore = p.guiScale;
+        scaleBefore = p.getGuiScale();
     }
 
     void expectUnchangedAfter (const void* data, size_t size, const juce::String& what)
     {
         p.setStateInformation (data, (int) size);
         EXPECT_TRUE (sameBytes (stateOf (p), before)) << what;
-        EXPECT_EQ (p.guiScale, scaleBefore) << what;
+        EXPECT_EQ (p.getGuiScale(), scaleBefore) << what;
     }
 
     QuorvelProcessor p;
@@ -399,13 +400,13 @@ TEST_F (HostileState, everyTruncationChangesNothing)
 {
     QuorvelProcessor other;
     setRaw (other, "attack", 900.0f);
-    other.guiScale = 2.0f;
+    other.setGuiScale (2.0f);
     const auto full = stateOf (other);
     for (size_t length = 1; length < full.getSize(); ++length)
         expectUnchangedAfter (full.getData(), length, "length " + juce::String ((int) length));
 
     p.setStateInformation (full.getData(), (int) full.getSize());
-    EXPECT_EQ (p.guiScale, 2.0f);
+    EXPECT_EQ (p.getGuiScale(), 2.0f);
 }
 
 TEST_F (HostileState, wrongRootTypeChangesNothing)
@@ -461,7 +462,7 @@ TEST_F (HostileState, deepNestingChangesNothing)
 TEST_F (HostileState, absurdNumbersInEveryPropertyLeaveTheInstanceSane)
 {
     // A damaged scale reads as 1.0 by rule, so start from that scale.
-    p.guiScale = 1.0f;
+    p.setGuiScale (1.0f);
     remember();
 
     const juce::var absurd[] = { std::nan (""), INFINITY, -INFINITY, 1e300, -1e300, "nan", "-inf", "1e999" };
@@ -493,12 +494,12 @@ TEST_F (HostileState, absurdNumbersInTheCurrentSampleReadAsDefaults)
         const auto stream = streamOf (tree);
         p.setStateInformation (stream.getData(), (int) stream.getSize());
 
-        EXPECT_EQ (p.sampleState, SampleState::loaded);
-        EXPECT_EQ (p.engine.rootNote.load(), 60);
-        EXPECT_EQ (p.trimStart, -1.0);
-        EXPECT_EQ (p.trimEnd, -1.0);
-        EXPECT_EQ (p.fadeInMs, 0.0f);
-        EXPECT_EQ (p.fadeOutMs, 0.0f);
-        EXPECT_EQ (p.fadeInCurve, 0);
+        EXPECT_EQ (p.takeSnapshot().sampleState, SampleState::loaded);
+        EXPECT_EQ (p.takeSnapshot().rootNote, 60);
+        EXPECT_EQ (p.takeSnapshot().edits.trimStart, -1.0);
+        EXPECT_EQ (p.takeSnapshot().edits.trimEnd, -1.0);
+        EXPECT_EQ (p.takeSnapshot().edits.fadeInMs, 0.0f);
+        EXPECT_EQ (p.takeSnapshot().edits.fadeOutMs, 0.0f);
+        EXPECT_EQ (p.takeSnapshot().edits.fadeInCurve, 0);
     }
 }

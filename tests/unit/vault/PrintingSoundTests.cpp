@@ -30,7 +30,7 @@ struct PrintedSound
 
 void setParameter (QuorvelProcessor& p, const char* id, float value)
 {
-    auto* parameter = p.apvts.getParameter (id);
+    auto* parameter = p.getParameterTree().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 

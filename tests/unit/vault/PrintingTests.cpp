@@ -1,4 +1,5 @@
 #include "VaultTestHelpers.h"
+#include "ProcessorInternals.h"
 
 #include "AudioMeasure.h"
 #include "TestFiles.h"
@@ -31,12 +32,12 @@ struct PrintFixture
         sample->name = name;
         sample->rootNote = root;
 
-        const juce::ScopedLock lock (processor.stateLock);
-        processor.sampleName = name;
-        processor.loadedSample = sample;
-        processor.playbackSample = sample;
-        processor.sampleState = SampleState::loaded;
-        processor.engine.rootNote.store (root);
+        const juce::ScopedLock lock (qv::test::internals (processor).stateLock);
+        qv::test::internals (processor).sampleName = name;
+        qv::test::internals (processor).loadedSample = sample;
+        qv::test::internals (processor).playbackSample = sample;
+        qv::test::internals (processor).sampleState = SampleState::loaded;
+        qv::test::internals (processor).engine.rootNote.store (root);
     }
 
     ScopedVaultFolder vault;
@@ -103,14 +104,14 @@ TEST (PrintToken, writesTheRootNoteAndANumberedCopy)
     ASSERT_TRUE (f.processor.printToken (&path).wasOk());
     EXPECT_EQ (juce::File (path).getFileName(), "Bass C3(2).wav");
     EXPECT_EQ (childNames (f.vault.vault()), juce::StringArray ({ "Bass C3(2).wav", "Bass C3.wav" }));
-    EXPECT_EQ (f.processor.takes.size(), 2u);
+    EXPECT_EQ (f.processor.getTakes().size(), 2u);
 }
 
 TEST (PrintToken, followsTheVaultFormat)
 {
     PrintFixture f;
-    f.processor.vaultSettings.stereo = false;
-    f.processor.vaultSettings.bits = 24;
+    qv::test::internals (f.processor).vaultSettings.stereo = false;
+    qv::test::internals (f.processor).vaultSettings.bits = 24;
     juce::String path;
     ASSERT_TRUE (f.processor.printToken (&path).wasOk());
     const auto token = readWav (juce::File (path));
@@ -139,8 +140,8 @@ TEST (PrintKit, padsFollowTheScaleFromTheRoot)
         EXPECT_NEAR (cents, 0.0, 5.0) << names[pad] << " measured " << measured << " Hz";
     }
 
-    ASSERT_EQ (f.processor.takes.size(), 1u);
-    EXPECT_TRUE (f.processor.takes[0].isFolder);
+    ASSERT_EQ (f.processor.getTakes().size(), 1u);
+    EXPECT_TRUE (f.processor.getTakes()[0].isFolder);
 
     ASSERT_TRUE (f.processor.printKit (&path).wasOk());
     EXPECT_EQ (juce::File (path).getFileName(), "Bass KIT MINOR C3(2)");
@@ -149,7 +150,7 @@ TEST (PrintKit, padsFollowTheScaleFromTheRoot)
 TEST (PrintKit, namesAtTheTopOfTheRangeRepeatTheHighestNote)
 {
     PrintFixture f ("Hi", 125);
-    f.processor.vaultSettings.kitScale = 1;
+    qv::test::internals (f.processor).vaultSettings.kitScale = 1;
     juce::String path;
     ASSERT_TRUE (f.processor.printKit (&path).wasOk());
     const auto kit = f.vault.vault().getChildFile ("Hi KIT MAJOR F8");

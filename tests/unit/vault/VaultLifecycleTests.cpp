@@ -1,6 +1,7 @@
 // What becomes of takes when the host re-prepares or closes the plug-in, after a crash, and while
 // the host's thread and the message thread work on the Vault at once.
 #include "VaultProcessorFixture.h"
+#include "ProcessorInternals.h"
 
 #include "TestFiles.h"
 
@@ -79,17 +80,17 @@ TEST_P (TakeInProgress, endsAsAFadedNumberedTakeOfEveryFrameRecorded)
     ProcessorFixture f;
     f.setSampleName ("Sine");
     f.loadSine();
-    f.processor->vaultSettings.bits = 24;
+    qv::test::internals (*f.processor).vaultSettings.bits = 24;
     const auto vault = f.vault.vault();
 
     ASSERT_EQ (f.processor->startVaultTake(), "");
     const auto received = f.playNote (10);
-    ASSERT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::recording);
+    ASSERT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::recording);
 
     if (GetParam() == HostEnds::prepare)
     {
         f.processor->prepareToPlay (48000.0, 512);
-        EXPECT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::idle);
+        EXPECT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::idle);
         f.finalise();
     }
     else
@@ -120,7 +121,7 @@ TEST (VaultLifecycle, repeatedRePreparesLeaveOneTakeEachAndNoHiddenFile)
     f.finalise();
 
     EXPECT_EQ (childNames (vault), juce::StringArray ({ "TOKEN TAKE 001.wav", "TOKEN TAKE 002.wav", "TOKEN TAKE 003.wav" }));
-    EXPECT_EQ (f.processor->takes.size(), 3u);
+    EXPECT_EQ (f.processor->getTakes().size(), 3u);
     EXPECT_EQ (f.processor->takePendingMessage(), vault.getChildFile ("TOKEN TAKE 003.wav").getFullPathName());
 }
 
@@ -155,7 +156,7 @@ TEST (VaultLifecycle, aCrashLeftoverIsRecoveredAtTheNextStartAsAnUnconvertedTake
     juce::MemoryBlock kept;
     ASSERT_TRUE (vault.getChildFile ("TOKEN TAKE 005 UNCONVERTED.wav").loadFileAsData (kept));
     EXPECT_EQ (kept, recorded);
-    ASSERT_EQ (processor.takes.size(), 2u);
+    ASSERT_EQ (processor.getTakes().size(), 2u);
     EXPECT_EQ (processor.takePendingMessage(), vault.getChildFile ("TOKEN TAKE 005 UNCONVERTED.wav").getFullPathName());
 }
 
@@ -164,12 +165,12 @@ TEST (VaultLifecycle, aTakeAnotherInstanceIsRecordingIsNoLeftover)
     ProcessorFixture recording;
     ASSERT_EQ (recording.processor->startVaultTake(), "");
     recording.process (4);
-    const auto live = recording.processor->vaultRecorder.getTakeFile();
+    const auto live = qv::test::internals (*recording.processor).vaultRecorder.getTakeFile();
 
     // A second instance starts while the first records into the same Vault.
     QuorvelProcessor starting;
     EXPECT_TRUE (live.existsAsFile());
-    EXPECT_TRUE (starting.takes.empty());
+    EXPECT_TRUE (starting.getTakes().empty());
 
     recording.processor->requestVaultStop();
     recording.process (1);
@@ -253,7 +254,7 @@ TEST (VaultLifecycle, takesStartedWhileTheHostRePreparesInALoopAreAllValid)
 TEST (VaultLifecycle, prepareAndStateCallsDoNotWaitForAConversion)
 {
     ProcessorFixture f;
-    HeldConversion held (f.processor->takeFinaliser);
+    HeldConversion held (qv::test::internals (*f.processor).takeFinaliser);
     f.recordShortTake();
 
     // The message thread's tick hands the take over and returns; the conversion is held on the
@@ -285,7 +286,7 @@ TEST (VaultLifecycle, prepareAndStateCallsDoNotWaitForAConversion)
 TEST (VaultLifecycle, destructionWaitsForAConversionAndLeavesACompleteTake)
 {
     ProcessorFixture f;
-    HeldConversion held (f.processor->takeFinaliser);
+    HeldConversion held (qv::test::internals (*f.processor).takeFinaliser);
     f.recordShortTake();
     const auto vault = f.vault.vault();
     f.processor->finaliseTake();
@@ -319,8 +320,8 @@ TEST (VaultLifecycle, destructionRightAfterALongTakeLeavesItComplete)
     f.playNote (30 * 48000 / 512);
     f.processor->requestVaultStop();
     f.process (1);
-    ASSERT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::finished);
-    const int frames = f.processor->vaultRecorder.writtenSamples.load();
+    ASSERT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::finished);
+    const int frames = qv::test::internals (*f.processor).vaultRecorder.writtenSamples.load();
 
     f.processor->finaliseTake();
     f.processor.reset();

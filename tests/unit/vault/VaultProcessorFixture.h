@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VaultTestHelpers.h"
+#include "ProcessorInternals.h"
 
 #include "AudioMeasure.h"
 #include "processor/QuorvelProcessor.h"
@@ -22,8 +23,8 @@ struct ProcessorFixture
 
     void setSampleName (const juce::String& name)
     {
-        const juce::ScopedLock lock (processor->stateLock);
-        processor->sampleName = name;
+        const juce::ScopedLock lock (qv::test::internals (*processor).stateLock);
+        qv::test::internals (*processor).sampleName = name;
     }
 
     /** Runs blocks through the processor (silence unless a note plays). */
@@ -42,8 +43,8 @@ struct ProcessorFixture
         sample->buffer = makeSine (440.0, 48000.0, 48000, 0.5f, 1);
         sample->sampleRate = 48000.0;
         sample->name = "Sine";
-        processor->engine.rootNote.store (69);
-        processor->engine.setSample (sample);
+        qv::test::internals (*processor).engine.rootNote.store (69);
+        qv::test::internals (*processor).engine.setSample (sample);
     }
 
     /** Plays the note from the first block on and returns what the host received. */
@@ -68,7 +69,7 @@ struct ProcessorFixture
     void finalise()
     {
         processor->finaliseTake();
-        processor->takeFinaliser.waitUntilDone();
+        qv::test::internals (*processor).takeFinaliser.waitUntilDone();
         processor->finaliseTake();
     }
 
@@ -79,7 +80,7 @@ struct ProcessorFixture
         process (10);
         processor->requestVaultStop();
         process (2);
-        ASSERT_EQ (processor->vaultRecorder.state.load(), VaultRecorder::finished);
+        ASSERT_EQ (processor->takeSnapshot().vaultState, VaultRecorder::finished);
     }
 
     ScopedVaultFolder vault;

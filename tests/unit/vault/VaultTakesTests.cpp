@@ -1,4 +1,5 @@
 #include "VaultProcessorFixture.h"
+#include "ProcessorInternals.h"
 
 #include "AllocationCounter.h"
 #include "TestFiles.h"
@@ -19,11 +20,11 @@ TEST (VaultTakes, finishedTakeIsMovedIntoTheVault)
     ProcessorFixture f;
     f.setSampleName ("Bass");
     f.recordShortTake();
-    const auto temp = f.processor->vaultRecorder.getTakeFile();
+    const auto temp = qv::test::internals (*f.processor).vaultRecorder.getTakeFile();
 
     f.finalise();
 
-    EXPECT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::idle);
+    EXPECT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::idle);
     EXPECT_FALSE (temp.exists());
     EXPECT_EQ (childNames (f.vault.vault()), juce::StringArray ({ "Bass TAKE 001.wav" }));
 
@@ -33,8 +34,8 @@ TEST (VaultTakes, finishedTakeIsMovedIntoTheVault)
     EXPECT_EQ (take.channels, 2);
     EXPECT_EQ (take.frames(), 5360);
 
-    ASSERT_EQ (f.processor->takes.size(), 1u);
-    EXPECT_EQ (f.processor->takes[0].name, "Bass TAKE 001");
+    ASSERT_EQ (f.processor->getTakes().size(), 1u);
+    EXPECT_EQ (f.processor->getTakes()[0].name, "Bass TAKE 001");
     EXPECT_EQ (f.processor->takePendingMessage(), f.vault.vault().getChildFile ("Bass TAKE 001.wav").getFullPathName());
     EXPECT_EQ (f.processor->takePendingMessage(), "");
 }
@@ -62,8 +63,8 @@ TEST (VaultTakes, takeFollowsTheVaultFormatChosenWhileRecording)
     ProcessorFixture f;
     ASSERT_EQ (f.processor->startVaultTake(), "");
     f.process (4);
-    f.processor->vaultSettings.stereo = false;
-    f.processor->vaultSettings.bits = 24;
+    qv::test::internals (*f.processor).vaultSettings.stereo = false;
+    qv::test::internals (*f.processor).vaultSettings.bits = 24;
     f.processor->requestVaultStop();
     f.process (1);
     f.finalise();
@@ -81,7 +82,7 @@ TEST (VaultTakes, failedConversionKeepsTheRecordingVisible)
     f.recordShortTake();
 
     // The recording can no longer be read as WAV (as after a disk fault): it must not be deleted.
-    const auto temp = f.processor->vaultRecorder.getTakeFile();
+    const auto temp = qv::test::internals (*f.processor).vaultRecorder.getTakeFile();
     ASSERT_TRUE (temp.replaceWithText ("damaged recording"));
 
     f.finalise();
@@ -91,8 +92,8 @@ TEST (VaultTakes, failedConversionKeepsTheRecordingVisible)
     ASSERT_TRUE (kept.existsAsFile());
     EXPECT_EQ (kept.loadFileAsString(), "damaged recording");
     EXPECT_EQ (f.processor->takePendingMessage(), kept.getFullPathName());
-    ASSERT_EQ (f.processor->takes.size(), 1u);
-    EXPECT_EQ (f.processor->takes[0].name, "Bass TAKE 001 UNCONVERTED");
+    ASSERT_EQ (f.processor->getTakes().size(), 1u);
+    EXPECT_EQ (f.processor->getTakes()[0].name, "Bass TAKE 001 UNCONVERTED");
 
     // The kept file holds its number: the next take goes on from it.
     f.recordShortTake();
@@ -104,12 +105,12 @@ TEST (VaultTakes, abortedTakeIsThrownAway)
 {
     ProcessorFixture f;
     ASSERT_EQ (f.processor->startVaultTake(), "");
-    const auto temp = f.processor->vaultRecorder.getTakeFile();
-    f.processor->vaultRecorder.requestAbort();
-    ASSERT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::aborted);
+    const auto temp = qv::test::internals (*f.processor).vaultRecorder.getTakeFile();
+    qv::test::internals (*f.processor).vaultRecorder.requestAbort();
+    ASSERT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::aborted);
 
     f.finalise();
-    EXPECT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::idle);
+    EXPECT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::idle);
     EXPECT_FALSE (temp.exists());
     EXPECT_TRUE (childNames (f.vault.vault()).isEmpty());
     EXPECT_EQ (f.processor->takePendingMessage(), "");
@@ -120,7 +121,7 @@ TEST (VaultTakes, prepareToPlayFilesAFinishedTake)
     ProcessorFixture f;
     f.recordShortTake();
     f.processor->prepareToPlay (44100.0, 256);
-    EXPECT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::idle);
+    EXPECT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::idle);
     EXPECT_EQ (f.processor->startVaultTake(), "");
 
     f.finalise();
@@ -131,9 +132,9 @@ TEST (VaultTakes, prepareToPlayThrowsAwayAnArmedTake)
 {
     ProcessorFixture f;
     ASSERT_EQ (f.processor->startVaultTake(), "");
-    const auto temp = f.processor->vaultRecorder.getTakeFile();
+    const auto temp = qv::test::internals (*f.processor).vaultRecorder.getTakeFile();
     f.processor->prepareToPlay (48000.0, 512);
-    EXPECT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::idle);
+    EXPECT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::idle);
     EXPECT_FALSE (temp.exists());
 }
 
@@ -148,7 +149,7 @@ TEST (VaultTakes, destroyingTheProcessorWhileArmedDeletesTheTakeFile)
 {
     ProcessorFixture f;
     ASSERT_EQ (f.processor->startVaultTake(), "");
-    const auto temp = f.processor->vaultRecorder.getTakeFile();
+    const auto temp = qv::test::internals (*f.processor).vaultRecorder.getTakeFile();
     ASSERT_TRUE (temp.existsAsFile());
     f.processor.reset();
     EXPECT_FALSE (temp.exists());
@@ -173,7 +174,7 @@ TEST (VaultTakes, recordingThroughTheAudioCallbackAllocatesNothing)
         allocations = scope.allocations() + scope.deallocations();
     }
     EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::finished);
+    EXPECT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::finished);
 }
 
 TEST (VaultTakes, takeHoldsExactlyWhatTheHostReceives)
@@ -183,9 +184,9 @@ TEST (VaultTakes, takeHoldsExactlyWhatTheHostReceives)
     sample->buffer = test::makeSine (440.0, 48000.0, 48000, 0.5f, 1);
     sample->sampleRate = 48000.0;
     sample->name = "Sine";
-    f.processor->engine.rootNote.store (69);
-    f.processor->engine.setSample (sample);
-    f.processor->vaultSettings.bits = 24;
+    qv::test::internals (*f.processor).engine.rootNote.store (69);
+    qv::test::internals (*f.processor).engine.setSample (sample);
+    qv::test::internals (*f.processor).vaultSettings.bits = 24;
 
     ASSERT_EQ (f.processor->startVaultTake(), "");
     juce::AudioBuffer<float> received (2, 12 * 512);
@@ -201,7 +202,7 @@ TEST (VaultTakes, takeHoldsExactlyWhatTheHostReceives)
         for (int c = 0; c < 2; ++c)
             received.copyFrom (c, b * 512, block, c, 0, 512);
     }
-    ASSERT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::finished);
+    ASSERT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::finished);
     f.finalise();
 
     const auto take = readWav (f.vault.vault().getChildFile ("TOKEN TAKE 001.wav"));
