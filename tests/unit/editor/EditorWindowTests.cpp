@@ -4,7 +4,6 @@
 #include "TolerantXErrors.h"
 
 #include <cstdlib>
-#include <vector>
 
 using namespace qv;
 using namespace qv::test;
@@ -64,36 +63,32 @@ TEST_F (EditorWindow, theDrawerFadesInOverTwoTicks)
 {
     auto& drawer = *findAll<GruskDrawer> (*editor).at (0);
 
-    // A first opening pays for what the window draws only once (its larger backing image, the
-    // drawer's first paint). Under the sanitizers that can hold the message thread for longer
-    // than JUCE's timer waits (300 ms), after which it delivers two ticks at once.
-    editor->setGruskDrawerOpen (true);
-    runMessageLoop (400);
-    editor->setGruskDrawerOpen (false);
-    runMessageLoop (200);
-
     editor->setGruskDrawerOpen (true);
     EXPECT_TRUE (drawer.isShowing());
     EXPECT_EQ (drawer.getAlpha(), 0.0f);
     EXPECT_EQ (editor->getPeer()->getBounds().getHeight(), 1107);
 
-    // The drawer's opacity, each time it changes: 0, then a half (as the component keeps it, in
-    // 255ths) and 1, one timer tick each.
-    std::vector<float> steps { drawer.getAlpha() };
-    ASSERT_TRUE (runMessageLoopUntil ([&]
+    // The editor's own ticks, one at a time: its timer cannot run in between while the message
+    // loop does not, and a poll of the loop could see two ticks as one on a busy machine. The
+    // opacity is a half (as the component keeps it, in 255ths) after the first and 1 after the
+    // second, and stays there.
+    const struct
     {
-        if (drawer.getAlpha() != steps.back())
-            steps.push_back (drawer.getAlpha());
-        return drawer.getAlpha() >= 1.0f;
-    }));
+        float alpha, tolerance;
+    } afterEachTick[] = { { 0.5f, 1.0f / 255.0f }, { 1.0f, 0.0f }, { 1.0f, 0.0f } };
+    for (const auto& expected : afterEachTick)
+    {
+        editor->tick();
+        EXPECT_NEAR (drawer.getAlpha(), expected.alpha, expected.tolerance);
+    }
 
-    ASSERT_EQ (steps.size(), 3u);
-    EXPECT_EQ (steps[0], 0.0f);
-    EXPECT_NEAR (steps[1], 0.5f, 1.0f / 255.0f);
-    EXPECT_EQ (steps[2], 1.0f);
-
+    // Closed and opened again, the editor's timer fades the drawer in on its own.
     editor->setGruskDrawerOpen (false);
     runMessageLoop (100);
     EXPECT_FALSE (drawer.isShowing());
     EXPECT_EQ (editor->getPeer()->getBounds().getHeight(), 895);
+
+    editor->setGruskDrawerOpen (true);
+    EXPECT_EQ (drawer.getAlpha(), 0.0f);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return drawer.getAlpha() >= 1.0f; }));
 }

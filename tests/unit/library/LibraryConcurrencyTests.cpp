@@ -7,6 +7,11 @@
 #include <optional>
 #include <thread>
 
+#if JUCE_LINUX
+    #include <fcntl.h>
+    #include <unistd.h>
+#endif
+
 namespace qv::test
 {
 namespace
@@ -115,35 +120,81 @@ TEST (LibraryConcurrency, twoProcessesLoseNothing)
 // The named lock is polled, not queued: a process whose changes took it again at once would leave
 // the others only the moments in between. A process that looks for it less often than a store does
 // must still have it within the wait after which a store gives up and writes without it, whether
-// one store or several of the other process save back to back. Only rounds in which this process
-// really looked every few milliseconds count: on a busy machine its sleeps may overrun.
+// one store or several of the other process save back to back. Only rounds that measure this count
+// as missed: this process really looked every few milliseconds (on a busy machine its sleeps may
+// overrun), the writer really handed over (it wrote records all through the round, rather than
+// stalling with the lock held) and no third process took the lock (the name is machine-wide, so
+// the library tests running beside this one, or another run of the suite, share it).
 class NamedLockHandOver : public ::testing::TestWithParam<int>
 {
 };
 
+/** Whether a process other than this one's children holds the library's named lock. JUCE keeps it
+    as an fcntl lock on a file of that name in /var/tmp (or /tmp); elsewhere no holder is known. */
+bool aStrangerHoldsTheNamedLock()
+{
+#if JUCE_LINUX
+    const juce::File varTmp ("/var/tmp");
+    const auto lockFile = (varTmp.isDirectory() ? varTmp : juce::File ("/tmp")).getChildFile ("QuorvelLibraryStore");
+    const int handle = open (lockFile.getFullPathName().toRawUTF8(), O_RDWR);
+    if (handle < 0)
+        return false;
+    struct flock query {};
+    query.l_type = F_WRLCK;
+    query.l_whence = SEEK_SET;
+    const bool held = fcntl (handle, F_GETLK, &query) == 0 && query.l_type != F_UNLCK;
+    close (handle);
+    if (! held)
+        return false;
+
+    // A holder that is gone by now cannot be told from a stranger, and is taken for one.
+    const auto status = juce::File ("/proc/" + juce::String ((int) query.l_pid) + "/status").loadFileAsString();
+    const auto parent = status.fromFirstOccurrenceOf ("PPid:", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    return parent.trim().getIntValue() != (int) getpid();
+#else
+    return false;
+#endif
+}
+
+struct LookingRound
+{
+    bool had = false;
+    bool lookedInTime = true;
+    bool strangerHeldIt = false;
+};
+
 /** Looks for the library's named lock every lookEveryMs until it has it (and lets it go at once) or
-    a store's wait has passed. Nothing when a look came later than a hand-over could wait for it. */
-std::optional<bool> lookForTheNamedLock (int lookEveryMs)
+    a store's wait has passed, noting whether every look came in time and who held the lock. */
+LookingRound lookForTheNamedLock (int lookEveryMs)
 {
     constexpr double storeWaitMs = 2000.0, latestLookMs = 8.0;
     juce::InterProcessLock named ("QuorvelLibraryStore");
     const auto start = juce::Time::getMillisecondCounterHiRes();
     auto lastLook = start;
-    bool lookedInTime = true;
+    LookingRound round;
     for (;;)
     {
         const auto now = juce::Time::getMillisecondCounterHiRes();
-        lookedInTime = lookedInTime && now - lastLook <= latestLookMs;
+        round.lookedInTime = round.lookedInTime && now - lastLook <= latestLookMs;
         lastLook = now;
         if (named.enter (0))
         {
             named.exit();
-            return true;
+            round.had = true;
+            return round;
         }
+        round.strangerHeldIt = round.strangerHeldIt || aStrangerHoldsTheNamedLock();
         if (now - start >= storeWaitMs)
-            return lookedInTime ? std::optional<bool> (false) : std::nullopt;
+            return round;
         juce::Thread::sleep (lookEveryMs);
     }
+}
+
+/** The records in the library file now, the writer's progress. */
+int countRecords (const juce::File& libraryFile)
+{
+    const auto xml = readLibraryXml (libraryFile);
+    return xml != nullptr ? xml->getNumChildElements() : 0;
 }
 
 TEST_P (NamedLockHandOver, anotherProcessHasTheLockBetweenBackToBackSaves)
@@ -161,13 +212,20 @@ TEST_P (NamedLockHandOver, anotherProcessHasTheLockBetweenBackToBackSaves)
     for (int waited = 0; ! libraryFile.existsAsFile() && waited < 30000; waited += 5)
         juce::Thread::sleep (5);
 
+    // Three records written during a round put one whole hand-over of the writer inside it.
+    constexpr int recordsForAHandOver = 3;
     int rounds = 0, missed = 0;
     while (saving.isRunning())
     {
-        if (const auto had = lookForTheNamedLock (5))
+        const auto recordsBefore = countRecords (libraryFile);
+        const auto round = lookForTheNamedLock (5);
+        const auto writerHandedOver = countRecords (libraryFile) - recordsBefore >= recordsForAHandOver;
+        if (round.had)
+            ++rounds;
+        else if (round.lookedInTime && writerHandedOver && ! round.strangerHeldIt)
         {
             ++rounds;
-            missed += *had ? 0 : 1;
+            ++missed;
         }
         juce::Thread::sleep (20);
     }
