@@ -15,16 +15,6 @@ constexpr double rate = 48000.0;
 const juce::Colour normal (0xFF20E6FF);
 const juce::Colour error (0xFFFF4500);
 
-juce::TextButton& buttonNamed (juce::Component& root, const juce::String& text)
-{
-    for (auto* button : findAll<juce::TextButton> (root))
-        if (button->getButtonText() == text)
-            return *button;
-    ADD_FAILURE() << "no button " << text;
-    static juce::TextButton none;
-    return none;
-}
-
 void click (juce::TextButton& button)
 {
     ASSERT_TRUE (button.onClick != nullptr) << button.getButtonText();

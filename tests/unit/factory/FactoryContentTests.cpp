@@ -248,16 +248,30 @@ TEST (FactoryContent, aMarkerPathThatIsAFolderCountsAsAbsentAndIsLeftAlone)
         EXPECT_GT (file.getLastModificationTime(), longAgo) << file.getFullPathName();
 }
 
-TEST (FactoryContent, noMarkerWhileASampleCouldNotBeWrittenAndTheNextStartCompletesTheSet)
+/** One factory file that cannot be written, and the folder of the other kind, which is written in full. */
+struct BlockedFileCase
 {
+    const char* label;
+    const char* blockedFile;
+    const char* completeFolder;
+    juce::StringArray (*completeFolderNames)();
+};
+
+class FactoryContentBlocked : public ::testing::TestWithParam<BlockedFileCase>
+{
+};
+
+TEST_P (FactoryContentBlocked, noMarkerWhileAFileCouldNotBeWrittenAndTheNextStartCompletesTheSet)
+{
+    const auto& param = GetParam();
     const qv::test::TempFolder content;
-    const auto blocker = content.file ("Factory Samples/QV Kick SP.wav");
+    const auto blocker = content.file (param.blockedFile);
     ASSERT_TRUE (blocker.getChildFile ("inside").create().wasOk());
 
     qv::installFactoryContent (content.get(), defaultParameters());
 
     EXPECT_FALSE (content.file (markerName).exists());
-    EXPECT_EQ (entryNames (content.file ("Factory Presets")), expectedPresetFileNames());
+    EXPECT_EQ (entryNames (content.file (param.completeFolder)), param.completeFolderNames());
 
     ASSERT_TRUE (blocker.deleteRecursively());
     qv::installFactoryContent (content.get(), defaultParameters());
@@ -265,22 +279,10 @@ TEST (FactoryContent, noMarkerWhileASampleCouldNotBeWrittenAndTheNextStartComple
     expectCompleteContent (content.get());
 }
 
-TEST (FactoryContent, noMarkerWhileAPresetCouldNotBeWrittenAndTheNextStartCompletesTheSet)
-{
-    const qv::test::TempFolder content;
-    const auto blocker = content.file ("Factory Presets/Fairlight Vox.quorvel");
-    ASSERT_TRUE (blocker.getChildFile ("inside").create().wasOk());
-
-    qv::installFactoryContent (content.get(), defaultParameters());
-
-    EXPECT_FALSE (content.file (markerName).exists());
-    EXPECT_EQ (entryNames (content.file ("Factory Samples")), expectedSampleNames());
-
-    ASSERT_TRUE (blocker.deleteRecursively());
-    qv::installFactoryContent (content.get(), defaultParameters());
-
-    expectCompleteContent (content.get());
-}
+INSTANTIATE_TEST_SUITE_P (Files, FactoryContentBlocked,
+                          ::testing::Values (BlockedFileCase { "sample", "Factory Samples/QV Kick SP.wav", "Factory Presets", expectedPresetFileNames },
+                                             BlockedFileCase { "preset", "Factory Presets/Fairlight Vox.quorvel", "Factory Samples", expectedSampleNames }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.label); });
 
 TEST (FactoryContent, ofEightProcessesInstallingAtOnceOneGeneratesAndTheOthersFindTheSetComplete)
 {
