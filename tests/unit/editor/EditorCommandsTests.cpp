@@ -43,7 +43,7 @@ struct EditorCommands : ::testing::Test
 {
     EditorCommands()
     {
-        editor.reset (dynamic_cast<QuorvelEditor*> (processor.createEditor()));
+        editor = openEditor (processor);
         editor->setFileChooserLauncher (dialogs.launcher());
     }
 
@@ -286,7 +286,7 @@ TEST (EditorCommandsSaveMeta, aLibraryFileThatCannotBeWrittenIsReported)
     const ScopedEnvironment library ("QUORVEL_LIBRARY_FILE", libraryFolder.getChildFile ("library.xml").getFullPathName());
     QuorvelProcessor processor;
     ASSERT_TRUE (loadAudio (processor, folder, "tone A3.wav", makeSine (440.0, rate, (int) rate, 0.5f), rate));
-    std::unique_ptr<QuorvelEditor> editor (dynamic_cast<QuorvelEditor*> (processor.createEditor()));
+    auto editor = openEditor (processor);
 
     // The library's folder turns into a file: library.xml cannot be written any more.
     ASSERT_TRUE (libraryFolder.deleteRecursively());
