@@ -18,15 +18,6 @@ namespace
 {
 using namespace qv::test::factory;
 
-/** The eight samples as one undisturbed run writes them, to compare other runs with. */
-const juce::File& referenceSamples()
-{
-    static const qv::test::TempFolder folder;
-    static const bool written = qv::synthesizeSamples (folder.get());
-    EXPECT_TRUE (written);
-    return folder.get();
-}
-
 const juce::Time longAgo (2001, 0, 1, 12, 0, 0, 0, false);
 
 /** The sixteen factory files and the marker of a content folder. */
@@ -55,7 +46,7 @@ void expectCompleteContent (const juce::File& content)
     EXPECT_EQ (entryNames (samples), expectedSampleNames());
     EXPECT_EQ (entryNames (presets), expectedPresetFileNames());
     for (const auto& sample : expectedSamples)
-        EXPECT_TRUE (samples.getChildFile (sample.fileName).hasIdenticalContentTo (referenceSamples().getChildFile (sample.fileName)))
+        EXPECT_TRUE (samples.getChildFile (sample.fileName).hasIdenticalContentTo (renderedSamples().getChildFile (sample.fileName)))
             << sample.fileName;
     for (const auto& preset : expectedPresets)
         checkPresetFile (presets.getChildFile (juce::String (preset.name) + ".quorvel"), preset, samples, defaultParameters());
@@ -290,7 +281,7 @@ TEST (FactoryContent, ofEightProcessesInstallingAtOnceOneGeneratesAndTheOthersFi
     const auto content = root.file ("content");
     ASSERT_TRUE (content.createDirectory().wasOk());
     const auto defaults = defaultParameters();
-    referenceSamples();
+    renderedSamples();
     MarkerPlacements placements (content);
 
     int startGate[2];
@@ -343,7 +334,7 @@ TEST (FactoryContent, ofEightThreadsOfOneProcessInstallingAtOnceOneGeneratesAndT
     const auto content = root.file ("content");
     ASSERT_TRUE (content.createDirectory().wasOk());
     const auto defaults = defaultParameters();
-    referenceSamples();
+    renderedSamples();
     MarkerPlacements placements (content);
 
     std::vector<juce::ValueTree> copies;
