@@ -1,5 +1,7 @@
 #include "processor/SustainLoop.h"
 
+#include "processor/ChannelMean.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -8,16 +10,6 @@ namespace qv
 {
 namespace
 {
-float channelMean (const juce::AudioBuffer<float>& buffer, int frame) noexcept
-{
-    float sum = 0.0f;
-
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        sum += buffer.getSample (ch, frame);
-
-    return sum / (float) buffer.getNumChannels();
-}
-
 /** Loudness of overlapping 2048-frame windows starting every 1024 frames. */
 std::vector<float> windowLoudness (const juce::AudioBuffer<float>& buffer)
 {

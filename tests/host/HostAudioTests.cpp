@@ -44,22 +44,7 @@ public:
     /** Plays one note for `seconds` and returns the host's channel `channel`. */
     juce::AudioBuffer<float> play (int note, double seconds)
     {
-        const int blocks = (int) std::ceil (seconds * rate / blockSize);
-        juce::AudioBuffer<float> out (2, blocks * blockSize);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        for (int b = 0; b < blocks; ++b)
-        {
-            juce::MidiBuffer midi;
-            if (b == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
-            if (b == blocks - 1)
-                midi.addEvent (juce::MidiMessage::allSoundOff (1), blockSize - 1);
-            buffer.clear();
-            plugin->processBlock (buffer, midi);
-            for (int c = 0; c < 2; ++c)
-                out.copyFrom (c, b * blockSize, buffer, c, 0, blockSize);
-        }
-        return out;
+        return playNote (*plugin, note, (int) std::ceil (seconds * rate / blockSize), blockSize);
     }
 
     struct PhraseOutput

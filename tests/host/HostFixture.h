@@ -89,4 +89,23 @@ inline juce::ValueTree pluginStateTree (juce::AudioPluginInstance& instance)
     const auto bytes = pluginState (instance);
     return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
 }
+
+/** Holds a note for the given number of blocks, then stops all sound; what the host heard. */
+inline juce::AudioBuffer<float> playNote (juce::AudioPluginInstance& plugin, int note, int blocks, int blockSize)
+{
+    juce::AudioBuffer<float> out (2, blocks * blockSize), buffer (2, blockSize);
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
+        if (b == blocks - 1)
+            midi.addEvent (juce::MidiMessage::allSoundOff (1), blockSize - 1);
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom (c, b * blockSize, buffer, c, 0, blockSize);
+    }
+    return out;
+}
 } // namespace qv::host

@@ -1,5 +1,7 @@
 #include "editor/waveform/WaveformTrace.h"
 
+#include "processor/ChannelMean.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,14 +9,6 @@ namespace qv::trace
 {
 namespace
 {
-float channelMean (const juce::AudioBuffer<float>& buffer, int frame) noexcept
-{
-    float sum = 0.0f;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        sum += buffer.getSample (c, frame);
-    return sum / (float) buffer.getNumChannels();
-}
-
 ColumnRange fromAudio (const juce::AudioBuffer<float>& buffer, double a, double b)
 {
     const int frames = buffer.getNumSamples();

@@ -15,16 +15,6 @@ constexpr double rate = 48000.0;
 const juce::Colour normal (0xFF20E6FF);
 const juce::Colour error (0xFFFF4500);
 
-juce::TextButton& buttonNamed (juce::Component& root, const juce::String& text)
-{
-    for (auto* button : findAll<juce::TextButton> (root))
-        if (button->getButtonText() == text)
-            return *button;
-    ADD_FAILURE() << "no button " << text;
-    static juce::TextButton none;
-    return none;
-}
-
 void click (juce::TextButton& button)
 {
     ASSERT_TRUE (button.onClick != nullptr) << button.getButtonText();
@@ -53,7 +43,7 @@ struct EditorCommands : ::testing::Test
 {
     EditorCommands()
     {
-        editor.reset (dynamic_cast<QuorvelEditor*> (processor.createEditor()));
+        editor = openEditor (processor);
         editor->setFileChooserLauncher (dialogs.launcher());
     }
 
@@ -296,7 +286,7 @@ TEST (EditorCommandsSaveMeta, aLibraryFileThatCannotBeWrittenIsReported)
     const ScopedEnvironment library ("QUORVEL_LIBRARY_FILE", libraryFolder.getChildFile ("library.xml").getFullPathName());
     QuorvelProcessor processor;
     ASSERT_TRUE (loadAudio (processor, folder, "tone A3.wav", makeSine (440.0, rate, (int) rate, 0.5f), rate));
-    std::unique_ptr<QuorvelEditor> editor (dynamic_cast<QuorvelEditor*> (processor.createEditor()));
+    auto editor = openEditor (processor);
 
     // The library's folder turns into a file: library.xml cannot be written any more.
     ASSERT_TRUE (libraryFolder.deleteRecursively());

@@ -8,14 +8,6 @@
 using namespace qv;
 using namespace qv::test;
 
-namespace
-{
-std::unique_ptr<QuorvelEditor> openEditor (QuorvelProcessor& processor)
-{
-    return std::unique_ptr<QuorvelEditor> (dynamic_cast<QuorvelEditor*> (processor.createEditor()));
-}
-} // namespace
-
 TEST (EditorScaling, createEditorReturnsTheCabinet)
 {
     QuorvelProcessor processor;

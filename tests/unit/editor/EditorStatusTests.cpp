@@ -25,7 +25,7 @@ std::shared_ptr<SampleData> describedSample (double sampleRate, uint32_t bits, f
 
 struct EditorFollowing : ::testing::Test
 {
-    void open() { editor.reset (dynamic_cast<QuorvelEditor*> (processor.createEditor())); }
+    void open() { editor = openEditor (processor); }
 
     QuorvelEditor::MirrorControls controls() { return editor->getMirrorControls(); }
     juce::String status() { return controls().status.getText(); }

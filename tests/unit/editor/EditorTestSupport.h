@@ -12,6 +12,12 @@
 
 namespace qv::test
 {
+/** The processor's editor, which is always the cabinet. */
+inline std::unique_ptr<QuorvelEditor> openEditor (QuorvelProcessor& processor)
+{
+    return std::unique_ptr<QuorvelEditor> (dynamic_cast<QuorvelEditor*> (processor.createEditor()));
+}
+
 /** The first component with this id anywhere below (and including) root. */
 inline juce::Component* findById (juce::Component& root, const juce::String& id)
 {

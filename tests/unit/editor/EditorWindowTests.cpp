@@ -18,7 +18,7 @@ struct EditorWindow : ::testing::Test
         if (display == nullptr || *display == 0)
             GTEST_SKIP() << "needs an X display: run through scripts/with-display.sh";
 
-        editor.reset (dynamic_cast<QuorvelEditor*> (processor.createEditor()));
+        editor = openEditor (processor);
         // Without a title bar, as the editor sits inside a host's window: a native frame would
         // take its share of the fixed aspect.
         editor->addToDesktop (juce::ComponentPeer::windowIsResizable);

@@ -98,7 +98,7 @@ namespace
 {
 struct DropOnTheEditor : DroppedFiles
 {
-    void open() { editor.reset (dynamic_cast<QuorvelEditor*> (processor.createEditor())); }
+    void open() { editor = openEditor (processor); }
     juce::String status() { return editor->getMirrorControls().status.getText(); }
     juce::Colour statusColour() { return editor->getMirrorControls().status.findColour (juce::Label::textColourId); }
 

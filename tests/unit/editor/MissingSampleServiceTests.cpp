@@ -19,7 +19,7 @@ struct MissingSample : ::testing::Test
 {
     void SetUp() override
     {
-        editor.reset (dynamic_cast<QuorvelEditor*> (processor.createEditor()));
+        editor = openEditor (processor);
         editor->setFileChooserLauncher ([this] (const FileChooserRequest& request, FileChooserSlot::Answer answer)
                                         {
                                             requests.push_back (request);

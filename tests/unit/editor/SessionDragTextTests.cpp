@@ -166,7 +166,7 @@ namespace
 {
 struct SessionDrag : ::testing::Test
 {
-    void SetUp() override { editor.reset (dynamic_cast<QuorvelEditor*> (processor.createEditor())); }
+    void SetUp() override { editor = openEditor (processor); }
 
     juce::String status() { return editor->getMirrorControls().status.getText(); }
     juce::Colour statusColour() { return editor->getMirrorControls().status.findColour (juce::Label::textColourId); }

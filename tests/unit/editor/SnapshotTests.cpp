@@ -14,7 +14,7 @@ namespace
 struct EditorSnapshot : ::testing::Test
 {
     QuorvelProcessor processor;
-    std::unique_ptr<QuorvelEditor> editor { dynamic_cast<QuorvelEditor*> (processor.createEditor()) };
+    std::unique_ptr<QuorvelEditor> editor = openEditor (processor);
 };
 } // namespace
 

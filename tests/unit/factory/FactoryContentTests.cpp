@@ -18,15 +18,6 @@ namespace
 {
 using namespace qv::test::factory;
 
-/** The eight samples as one undisturbed run writes them, to compare other runs with. */
-const juce::File& referenceSamples()
-{
-    static const qv::test::TempFolder folder;
-    static const bool written = qv::synthesizeSamples (folder.get());
-    EXPECT_TRUE (written);
-    return folder.get();
-}
-
 const juce::Time longAgo (2001, 0, 1, 12, 0, 0, 0, false);
 
 /** The sixteen factory files and the marker of a content folder. */
@@ -55,7 +46,7 @@ void expectCompleteContent (const juce::File& content)
     EXPECT_EQ (entryNames (samples), expectedSampleNames());
     EXPECT_EQ (entryNames (presets), expectedPresetFileNames());
     for (const auto& sample : expectedSamples)
-        EXPECT_TRUE (samples.getChildFile (sample.fileName).hasIdenticalContentTo (referenceSamples().getChildFile (sample.fileName)))
+        EXPECT_TRUE (samples.getChildFile (sample.fileName).hasIdenticalContentTo (renderedSamples().getChildFile (sample.fileName)))
             << sample.fileName;
     for (const auto& preset : expectedPresets)
         checkPresetFile (presets.getChildFile (juce::String (preset.name) + ".quorvel"), preset, samples, defaultParameters());
@@ -248,16 +239,30 @@ TEST (FactoryContent, aMarkerPathThatIsAFolderCountsAsAbsentAndIsLeftAlone)
         EXPECT_GT (file.getLastModificationTime(), longAgo) << file.getFullPathName();
 }
 
-TEST (FactoryContent, noMarkerWhileASampleCouldNotBeWrittenAndTheNextStartCompletesTheSet)
+/** One factory file that cannot be written, and the folder of the other kind, which is written in full. */
+struct BlockedFileCase
 {
+    const char* label;
+    const char* blockedFile;
+    const char* completeFolder;
+    juce::StringArray (*completeFolderNames)();
+};
+
+class FactoryContentBlocked : public ::testing::TestWithParam<BlockedFileCase>
+{
+};
+
+TEST_P (FactoryContentBlocked, noMarkerWhileAFileCouldNotBeWrittenAndTheNextStartCompletesTheSet)
+{
+    const auto& param = GetParam();
     const qv::test::TempFolder content;
-    const auto blocker = content.file ("Factory Samples/QV Kick SP.wav");
+    const auto blocker = content.file (param.blockedFile);
     ASSERT_TRUE (blocker.getChildFile ("inside").create().wasOk());
 
     qv::installFactoryContent (content.get(), defaultParameters());
 
     EXPECT_FALSE (content.file (markerName).exists());
-    EXPECT_EQ (entryNames (content.file ("Factory Presets")), expectedPresetFileNames());
+    EXPECT_EQ (entryNames (content.file (param.completeFolder)), param.completeFolderNames());
 
     ASSERT_TRUE (blocker.deleteRecursively());
     qv::installFactoryContent (content.get(), defaultParameters());
@@ -265,22 +270,10 @@ TEST (FactoryContent, noMarkerWhileASampleCouldNotBeWrittenAndTheNextStartComple
     expectCompleteContent (content.get());
 }
 
-TEST (FactoryContent, noMarkerWhileAPresetCouldNotBeWrittenAndTheNextStartCompletesTheSet)
-{
-    const qv::test::TempFolder content;
-    const auto blocker = content.file ("Factory Presets/Fairlight Vox.quorvel");
-    ASSERT_TRUE (blocker.getChildFile ("inside").create().wasOk());
-
-    qv::installFactoryContent (content.get(), defaultParameters());
-
-    EXPECT_FALSE (content.file (markerName).exists());
-    EXPECT_EQ (entryNames (content.file ("Factory Samples")), expectedSampleNames());
-
-    ASSERT_TRUE (blocker.deleteRecursively());
-    qv::installFactoryContent (content.get(), defaultParameters());
-
-    expectCompleteContent (content.get());
-}
+INSTANTIATE_TEST_SUITE_P (Files, FactoryContentBlocked,
+                          ::testing::Values (BlockedFileCase { "sample", "Factory Samples/QV Kick SP.wav", "Factory Presets", expectedPresetFileNames },
+                                             BlockedFileCase { "preset", "Factory Presets/Fairlight Vox.quorvel", "Factory Samples", expectedSampleNames }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.label); });
 
 TEST (FactoryContent, ofEightProcessesInstallingAtOnceOneGeneratesAndTheOthersFindTheSetComplete)
 {
@@ -288,7 +281,7 @@ TEST (FactoryContent, ofEightProcessesInstallingAtOnceOneGeneratesAndTheOthersFi
     const auto content = root.file ("content");
     ASSERT_TRUE (content.createDirectory().wasOk());
     const auto defaults = defaultParameters();
-    referenceSamples();
+    renderedSamples();
     MarkerPlacements placements (content);
 
     int startGate[2];
@@ -341,7 +334,7 @@ TEST (FactoryContent, ofEightThreadsOfOneProcessInstallingAtOnceOneGeneratesAndT
     const auto content = root.file ("content");
     ASSERT_TRUE (content.createDirectory().wasOk());
     const auto defaults = defaultParameters();
-    referenceSamples();
+    renderedSamples();
     MarkerPlacements placements (content);
 
     std::vector<juce::ValueTree> copies;

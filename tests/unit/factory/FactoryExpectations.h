@@ -4,6 +4,8 @@
 // the sample table, the preset table, the parameter defaults, a second computation of the
 // sample formulas, and readers that check the files on disk byte by byte.
 #include <gtest/gtest.h>
+#include "TestFiles.h"
+#include "library/FactorySamples.h"
 #include "processor/QuorvelProcessor.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -27,6 +29,15 @@ inline juce::ValueTree defaultParameters()
         return processor.getParameterTree().copyState();
     }();
     return tree.createCopy();
+}
+
+/** The eight samples as one undisturbed run writes them, rendered once for every test to compare with. */
+inline const juce::File& renderedSamples()
+{
+    static const qv::test::TempFolder folder;
+    static const bool written = qv::synthesizeSamples (folder.get());
+    EXPECT_TRUE (written);
+    return folder.get();
 }
 
 struct ExpectedSample

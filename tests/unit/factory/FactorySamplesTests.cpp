@@ -8,15 +8,6 @@ namespace
 {
 using namespace qv::test::factory;
 
-/** One folder of samples rendered once for all the tests of this file. */
-const juce::File& renderedSamples()
-{
-    static const qv::test::TempFolder folder;
-    static const bool written = qv::synthesizeSamples (folder.get());
-    EXPECT_TRUE (written);
-    return folder.get();
-}
-
 TEST (LcgNoise, firstValueIsTheSeedAdvancedOnceAndScaled)
 {
     qv::LcgNoise noise;

@@ -33,6 +33,17 @@ SampleData makeRamp (int frames, double sampleRate)
     return test::makeSampleData (buffer, sampleRate);
 }
 
+/** Edits that turn the loop on with a manual loop over these frames. */
+PlaybackEdits manualLoop (int start, int end)
+{
+    PlaybackEdits edits;
+    edits.loopOn = true;
+    edits.manualLoopValid = true;
+    edits.manualLoopStart = start;
+    edits.manualLoopEnd = end;
+    return edits;
+}
+
 TEST (FadeCurves, gainsAndNames)
 {
     const float x = 0.25f;
@@ -252,11 +263,7 @@ void expectCrossfade (const juce::AudioBuffer<float>& played, const juce::AudioB
 TEST (PlaybackLoop, manualLoopIsCrossfadedAndMirroredWhenReversed)
 {
     const auto source = *test::makeSineSample (220.0, 10000, 0.5f, 44100.0, 2);
-    PlaybackEdits edits;
-    edits.loopOn = true;
-    edits.manualLoopValid = true;
-    edits.manualLoopStart = 1000;
-    edits.manualLoopEnd = 5000;
+    auto edits = manualLoop (1000, 5000);
 
     auto build = buildPlaybackSample (source, edits);
     ASSERT_TRUE (build.sample->hasLoop);
@@ -284,13 +291,9 @@ TEST (PlaybackLoop, manualLoopIsCrossfadedAndMirroredWhenReversed)
 TEST (PlaybackLoop, manualLoopInATrimmedSampleAndItsLimits)
 {
     const auto source = *test::makeSineSample (220.0, 20000, 0.5f, 44100.0, 2);
-    PlaybackEdits edits;
-    edits.loopOn = true;
-    edits.manualLoopValid = true;
+    auto edits = manualLoop (3000, 50000);   // beyond the trim: ends two frames before the copy's end
     edits.trimStart = 2000.0;
     edits.trimEnd = 12000.0;
-    edits.manualLoopStart = 3000;
-    edits.manualLoopEnd = 50000;   // beyond the trim: ends two frames before the copy's end
 
     const auto build = buildPlaybackSample (source, edits);
     ASSERT_TRUE (build.sample->hasLoop);
@@ -313,11 +316,7 @@ TEST (PlaybackLoop, manualLoopInATrimmedSampleAndItsLimits)
 TEST (PlaybackLoop, shortManualLoopFallsBackToTheAutomaticOne)
 {
     const auto source = *test::makeSineSample (220.0, 44100, 0.5f, 44100.0, 2);
-    PlaybackEdits edits;
-    edits.loopOn = true;
-    edits.manualLoopValid = true;
-    edits.manualLoopStart = 1000;
-    edits.manualLoopEnd = 1100;
+    auto edits = manualLoop (1000, 1100);
 
     PlaybackEdits automatic;
     automatic.loopOn = true;
@@ -339,11 +338,7 @@ TEST (PlaybackLoop, shortManualLoopFallsBackToTheAutomaticOne)
 TEST (PlaybackLoop, loopNearTheStartHasNoCrossfade)
 {
     const auto source = *test::makeSineSample (220.0, 10000, 0.5f, 44100.0, 2);
-    PlaybackEdits edits;
-    edits.loopOn = true;
-    edits.manualLoopValid = true;
-    edits.manualLoopStart = 5;
-    edits.manualLoopEnd = 5000;
+    const auto edits = manualLoop (5, 5000);
     const auto build = buildPlaybackSample (source, edits);
     ASSERT_TRUE (build.sample->hasLoop);
     EXPECT_EQ (build.sample->loopStart, 5);
