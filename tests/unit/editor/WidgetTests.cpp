@@ -236,15 +236,16 @@ TEST_F (SwitchFixture, aClickSetsTheParameterLightsAtOnceAndFlashes)
     SegmentSwitch pitch (processor, "pitchMode", { "REPITCH", "STRETCH" }, "PITCH");
     GestureCounter gestures (*processor.getParameterTree().getParameter ("pitchMode"));
 
-    pitch.getSegment (1)->triggerClick();
-    runMessageLoopUntil ([&] { return gestures.ends == 1; });
+    // The click handler runs here rather than from the message loop, where the switch's own timer
+    // could fade the flash before it is read.
+    pitch.getSegment (1)->onClick();
+    EXPECT_EQ (gestures.ends, 1);
     EXPECT_EQ (plainValue (processor, "pitchMode"), 1.0f);
     EXPECT_EQ (lit (pitch), (std::vector<bool> { false, true }));
     EXPECT_FLOAT_EQ (pitch.getFlash(), 0.88f);
 
     // The lit segment, clicked again, still sends a gesture and flashes.
-    pitch.getSegment (1)->triggerClick();
-    runMessageLoopUntil ([&] { return gestures.ends == 2; });
+    pitch.getSegment (1)->onClick();
     EXPECT_EQ (gestures.begins, 2);
     EXPECT_EQ (gestures.ends, 2);
     EXPECT_FLOAT_EQ (pitch.getFlash(), 0.88f);
