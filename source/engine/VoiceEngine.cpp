@@ -175,6 +175,7 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     for (auto& voice : voices)
         voice.shifter.prepare (sampleRate);
     ratioBuffer.resize ((size_t) juce::jmax (2 * maximumBlockSize, 8192));
+    batchRender.prepare (numVoices);
     pitchBend.reset ((int) std::floor (sampleRate * 0.01));
     pitchBend.setCurrentAndTargetValue (0.0);
     reset();
@@ -573,6 +574,12 @@ void VoiceEngine::fillRatios (int first, int end, double tune) noexcept
 
 void VoiceEngine::renderAllVoices (juce::AudioBuffer<float>& output, int first, int count) noexcept
 {
+    // Until prepare has sized its storage, the batched render cannot run.
+    if (renderPath == RenderPath::batched && batchRender.isPrepared())
+    {
+        batchRender.render (voices.data(), numVoices, ratioBuffer.data(), output, first, count);
+        return;
+    }
     for (auto& voice : voices)
         renderVoice (voice, output, first, count);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/CascadeBatch.h"
 #include "engine/CubicInterpolation.h"
 #include "engine/EngineSettings.h"
 #include "engine/HeldNoteStack.h"
 #include "engine/PitchShifter.h"
 #include "engine/SampleData.h"
+#include "engine/VoiceBatchRender.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -21,12 +23,9 @@ namespace qv
     by qv::VoiceEngine on the audio thread. */
 struct EngineVoice
 {
-    static constexpr int numSections = 6;
+    static constexpr int numSections = CascadeBatch::numSections;
 
-    struct Section
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    };
+    using Section = CascadeSection;
 
     std::shared_ptr<SampleData> sample;   // kept after the voice ends, until it is reused
     juce::ADSR envelope;
@@ -45,8 +44,8 @@ struct EngineVoice
     bool released = false;
     bool stolen = false;
     uint64_t startStamp = 0;
-    std::array<Section, numSections> aaSections {};
-    std::array<std::array<double, numSections>, 2> aaZ1 {}, aaZ2 {};
+    CascadeBatch::Sections aaSections {};
+    std::array<CascadeBatch::States, 2> aaZ1 {}, aaZ2 {};
     double aaCutoff = -1.0;               // Hz of the current design; -1 = none
     std::array<std::array<float, 4>, 2> ring {};   // filtered source frames, indexed by frame & 3
     int nextFilterFrame = 0;
@@ -96,6 +95,15 @@ public:
     static constexpr int releaseSlots = 8;
     static constexpr int stealFadeSamples = 144;
 
+    /** How the voices are rendered: the cascades of all voices side by side (the default), or
+        each voice on its own, one sample at a time (the reference the batched render matches to
+        the bit). */
+    enum class RenderPath
+    {
+        batched,
+        scalarReference
+    };
+
     /** Message thread (or the offline renderer's thread). Allocates nothing yet. */
     VoiceEngine();
 
@@ -115,6 +123,9 @@ public:
     /** Audio thread: clears the output and renders the voices into it, split at the MIDI events.
         Settings that are not finite act as their defaults. */
     void renderNextBlock (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi) noexcept;
+
+    /** Audio thread, between blocks. */
+    void setRenderPath (RenderPath path) noexcept { renderPath = path; }
 
     EngineSettings settings;                  // written on the audio thread before each block
     std::atomic<int> rootNote { 60 };         // stored by the message thread
@@ -165,6 +176,8 @@ private:
     double sampleRate = 44100.0;
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> pitchBend { 0.0 };
     std::vector<float> ratioBuffer;
+    RenderPath renderPath = RenderPath::batched;
+    VoiceBatchRender batchRender;
     uint64_t noteCounter = 1;
     HeldNoteStack heldNotes;
     int glideSourceNote = -1;

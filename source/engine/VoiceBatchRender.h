@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/CascadeBatch.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <vector>
+
+namespace qv
+{
+struct EngineVoice;
+
+/** The voice render with the anti-alias cascades of all voices and channels run side by side.
+    Each block segment is rendered in pieces of up to pieceLength output samples, in three passes:
+    every voice moves through its envelope, fade, glide, drop, loop wraps and positions and notes
+    which source frames its cascade must filter; the batch cascade filters them all; every voice,
+    in pool order, then interpolates, shifts and mixes as the one-voice-at-a-time render does. The
+    output is the same to the bit. Audio thread, except prepare. */
+class VoiceBatchRender
+{
+public:
+    static constexpr int pieceLength = 64;
+    // Frames one output sample can make a cascade filter: a loop wrap restarts it 96 frames before
+    // the new position and reads up to 2 frames ahead; without a wrap, at most the rate cap of 64.
+    static constexpr int maxFramesPerSample = 99;
+
+    /** Sizes the plans and the cascade storage for a pool of voices. Allocates. */
+    void prepare (int numVoices);
+
+    bool isPrepared() const noexcept { return ! plans.empty(); }
+
+    /** Renders the voices over [first, first + count) of the output, adding to it; `ratios` holds
+        the block's per-sample pitch multipliers. Never allocates. */
+    void render (EngineVoice* voices, int numVoices, const float* ratios, juce::AudioBuffer<float>& output,
+                 int first, int count) noexcept;
+
+private:
+    /** What one output sample of a voice needs from the first pass. */
+    struct SampleStep
+    {
+        int idx = 0;             // read frame
+        int firstFrame = 0;      // first source frame its cascade filters at this sample
+        int frameCount = 0;      // frames filtered at this sample
+        float t = 0.0f;          // read position between idx and idx + 1
+        float gain = 0.0f;
+        bool beforeEnd = false;  // false: a stretch tail sample, no source read
+    };
+
+    struct VoicePlan
+    {
+        std::array<SampleStep, pieceLength> steps;
+        std::array<int, pieceLength> resets;   // cascade steps before which a loop wrap zeroes its states
+        int numResets = 0;
+        int numSamples = 0;                     // samples the voice sounds in this piece
+        int totalFrames = 0;
+        std::array<int, 2> lanes { -1, -1 };
+    };
+
+    void planVoice (EngineVoice& voice, VoicePlan& plan, const float* ratios, int first, int count) noexcept;
+    void assignLanes (EngineVoice* voices, int numVoices) noexcept;
+    void gatherInput (const EngineVoice& voice, const VoicePlan& plan, int channel) noexcept;
+    void mixVoice (EngineVoice& voice, const VoicePlan& plan, juce::AudioBuffer<float>& output, int first) noexcept;
+
+    std::vector<VoicePlan> plans;
+    std::vector<CascadeBatch::Lane> lanes;
+    std::vector<int> laneOwners;   // voice × 2 + channel of each lane
+    CascadeBatch cascade;
+};
+} // namespace qv
