@@ -74,110 +74,136 @@ void VoiceBatchRender::planVoice (EngineVoice& v, VoicePlan& plan, const float* 
 
     const SampleData& source = *v.sample;
     const int last = source.buffer.getNumSamples() - 1;
-    double pitchSemis = v.dropOffset + v.glideSemis;
-    double pitchFactor = semitonesToRatio (pitchSemis);
     const int loopWrapAt = juce::jmin (last, (int) source.loopEnd);
     const double loopLength = (double) source.loopEnd - (double) source.loopStart;
+    const bool hasLoop = source.hasLoop;
+    const bool stretch = v.stretch;
+    const double baseRatio = v.baseRatio;
+    const float velocityGain = v.velocityGain;
+
+    // The moving state in locals, so that it stays in registers: the plan's stores cannot alias it.
+    double position = v.position;
+    int nextFilterFrame = v.nextFilterFrame;
+    double glideSemis = v.glideSemis, glideStep = v.glideStep;
+    double dropOffset = v.dropOffset, dropStep = v.dropStep;
+    float stealGain = v.stealGain;
+    int tailRemaining = v.tailRemaining;
+    double pitchSemis = dropOffset + glideSemis;
+    double pitchFactor = semitonesToRatio (pitchSemis);
+    int totalFrames = 0;
+    bool ended = false;
+    plan.runStarts[0] = nextFilterFrame;
 
     for (int i = 0; i < count; ++i)
     {
-        if (source.hasLoop && v.position >= loopWrapAt)
+        if (hasLoop && position >= loopWrapAt)
         {
-            v.position = juce::jmax (v.position - loopLength, 0.0);
-            plan.resets[(size_t) plan.numResets++] = plan.totalFrames;
-            v.nextFilterFrame = juce::jmax ((int) v.position - 96, 0);
+            position = juce::jmax (position - loopLength, 0.0);
+            plan.resets[(size_t) plan.numResets++] = totalFrames;
+            nextFilterFrame = juce::jmax ((int) position - 96, 0);
+            plan.runStarts[(size_t) plan.numResets] = nextFilterFrame;
         }
 
-        const int idx = (int) v.position;
+        const int idx = (int) position;
         const bool beforeEnd = idx < last;
         if (! beforeEnd)
         {
-            if (! v.stretch)
+            if (! stretch)
             {
-                v.active = false;
-                return;
+                ended = true;
+                break;
             }
-            if (v.tailRemaining == -1)
-                v.tailRemaining = 3 * v.shifter.getBaseDelay();
-            if (--v.tailRemaining < 1)
+            if (tailRemaining == -1)
+                tailRemaining = 3 * v.shifter.getBaseDelay();
+            if (--tailRemaining < 1)
             {
-                v.active = false;
-                return;
+                ended = true;
+                break;
             }
         }
 
         const float env = v.envelope.getNextSample();
         if (! v.envelope.isActive())
         {
-            v.active = false;
-            return;
+            ended = true;
+            break;
         }
-        float gain = env * v.velocityGain;
+        float gain = env * velocityGain;
 
         if (v.stolen)
         {
-            v.stealGain -= stealFadeStep;
-            if (v.stealGain <= 0.0f)
+            stealGain -= stealFadeStep;
+            if (stealGain <= 0.0f)
             {
-                v.active = false;
-                return;
+                ended = true;
+                break;
             }
-            gain *= v.stealGain;
+            gain *= stealGain;
         }
 
         auto& step = plan.steps[(size_t) i];
         step.idx = idx;
         step.gain = gain;
         step.beforeEnd = beforeEnd;
-        step.firstFrame = v.nextFilterFrame;
-        step.frameCount = 0;
+        step.firstFrame = nextFilterFrame;
+        step.firstStep = totalFrames;
         if (beforeEnd)
         {
-            step.t = (float) (v.position - idx);
+            step.t = (float) (position - idx);
             const int upTo = idx + 2;
-            step.frameCount = juce::jmax (upTo - v.nextFilterFrame + 1, 0);
-            plan.totalFrames += step.frameCount;
-            v.nextFilterFrame = juce::jmax (v.nextFilterFrame, upTo + 1);
+            totalFrames += juce::jmax (upTo - nextFilterFrame + 1, 0);
+            nextFilterFrame = juce::jmax (nextFilterFrame, upTo + 1);
         }
         plan.numSamples = i + 1;
 
-        if (v.glideStep != 0.0)
+        if (glideStep != 0.0)
         {
-            v.glideSemis += v.glideStep;
-            if ((v.glideStep > 0.0 && v.glideSemis >= v.glideTarget) || (v.glideStep < 0.0 && v.glideSemis <= v.glideTarget))
+            glideSemis += glideStep;
+            if ((glideStep > 0.0 && glideSemis >= v.glideTarget) || (glideStep < 0.0 && glideSemis <= v.glideTarget))
             {
-                v.glideSemis = v.glideTarget;
-                v.glideStep = 0.0;
+                glideSemis = v.glideTarget;
+                glideStep = 0.0;
             }
         }
 
-        if (v.dropStep != 0.0)
+        if (dropStep != 0.0)
         {
-            v.dropOffset += v.dropStep;
-            if (v.dropOffset <= -v.dropDepth)
+            dropOffset += dropStep;
+            if (dropOffset <= -v.dropDepth)
             {
-                v.dropOffset = -v.dropDepth;
-                v.dropStep = 0.0;
+                dropOffset = -v.dropDepth;
+                dropStep = 0.0;
             }
         }
 
         if (beforeEnd)
         {
-            if (v.stretch)
+            if (stretch)
             {
-                v.position += v.baseRatio;
+                position += baseRatio;
             }
             else
             {
-                if (const double semis = v.dropOffset + v.glideSemis; semis != pitchSemis)
+                if (const double semis = dropOffset + glideSemis; semis != pitchSemis)
                 {
                     pitchSemis = semis;
                     pitchFactor = semitonesToRatio (semis);
                 }
-                v.position += juce::jmin ((double) ratios[first + i] * pitchFactor * v.baseRatio, maxRate);
+                position += juce::jmin ((double) ratios[first + i] * pitchFactor * baseRatio, maxRate);
             }
         }
     }
+
+    v.position = position;
+    v.nextFilterFrame = nextFilterFrame;
+    v.glideSemis = glideSemis;
+    v.glideStep = glideStep;
+    v.dropOffset = dropOffset;
+    v.dropStep = dropStep;
+    v.stealGain = stealGain;
+    v.tailRemaining = tailRemaining;
+    v.active = ! ended;
+    plan.totalFrames = totalFrames;
 }
 
 void VoiceBatchRender::assignLanes (EngineVoice* voices, int numVoices) noexcept
@@ -221,13 +247,24 @@ void VoiceBatchRender::gatherInput (const EngineVoice& voice, const VoicePlan& p
     const float* source = buffer.getReadPointer (channel);
     const int last = buffer.getNumSamples() - 1;
     double* data = cascade.laneData (plan.lanes[(size_t) channel]);
-    for (int i = 0; i < plan.numSamples; ++i)
+    for (int r = 0; r <= plan.numResets; ++r)
     {
-        const auto& step = plan.steps[(size_t) i];
-        const int end = step.firstFrame + step.frameCount;
-        for (int k = step.firstFrame; k < end; ++k, data += CascadeBatch::stride)
-            *data = (double) source[juce::jmin (k, last)];
+        const int from = r == 0 ? 0 : plan.resets[(size_t) r - 1];
+        const int to = r == plan.numResets ? plan.totalFrames : plan.resets[(size_t) r];
+        const int frame0 = plan.runStarts[(size_t) r] - from;
+        for (int s = from; s < to; ++s)
+            data[(size_t) s * CascadeBatch::stride] = (double) source[juce::jmin (frame0 + s, last)];
     }
+}
+
+float VoiceBatchRender::filteredOrRing (const double* filtered, const std::array<float, 4>& ring, const SampleStep& step,
+                                        int frame) noexcept
+{
+    // A frame filtered at this sample comes from the cascade's output; any other is what the ring
+    // holds in its slot, as the one-voice render reads it.
+    const int offset = frame - step.firstFrame;
+    const auto fresh = (float) filtered[(size_t) (step.firstStep + juce::jmax (offset, 0)) * CascadeBatch::stride];
+    return offset >= 0 ? fresh : ring[(size_t) (frame & 3)];
 }
 
 void VoiceBatchRender::mixVoice (EngineVoice& v, const VoicePlan& plan, juce::AudioBuffer<float>& output, int first) noexcept
@@ -235,35 +272,40 @@ void VoiceBatchRender::mixVoice (EngineVoice& v, const VoicePlan& plan, juce::Au
     const bool stereoSource = isStereo (v);
     const double* filtered0 = cascade.laneData (plan.lanes[0]);
     const double* filtered1 = stereoSource ? cascade.laneData (plan.lanes[1]) : filtered0;
-    float* out0 = output.getWritePointer (0);
-    float* out1 = output.getNumChannels() > 1 ? output.getWritePointer (1) : nullptr;
-    auto& r0 = v.ring[0];
-    auto& r1 = v.ring[1];
+    float* out0 = output.getWritePointer (0) + first;
+    float* out1 = output.getNumChannels() > 1 ? output.getWritePointer (1) + first : nullptr;
+    // The ring in locals, which the output cannot alias. A mono voice's second ring only ever
+    // repeats its first.
+    auto r0 = v.ring[0];
+    auto r1 = v.ring[1];
 
-    int cursor = 0;
     for (int i = 0; i < plan.numSamples; ++i)
     {
         const auto& step = plan.steps[(size_t) i];
         float value0 = 0.0f, value1 = 0.0f;
         if (step.beforeEnd)
         {
-            // Only the last four frames filtered at this sample can still be in the ring.
-            const int upTo = step.firstFrame + step.frameCount - 1;
-            for (int k = juce::jmax (step.firstFrame, upTo - 3); k <= upTo; ++k)
-            {
-                const auto at = (size_t) (cursor + k - step.firstFrame) * CascadeBatch::stride;
-                const auto y0 = (float) filtered0[at];
-                r0[(size_t) (k & 3)] = y0;
-                r1[(size_t) (k & 3)] = stereoSource ? (float) filtered1[at] : y0;
-            }
-            cursor += step.frameCount;
-
+            // After filtering up to idx + 2 the ring holds frames idx - 1 .. idx + 2 wherever they
+            // were filtered now; the four frames fill its four slots.
             const int idx = step.idx;
-            value0 = cubicInterpolate (step.t, r0[(size_t) ((idx - 1) & 3)], r0[(size_t) (idx & 3)],
-                                       r0[(size_t) ((idx + 1) & 3)], r0[(size_t) ((idx + 2) & 3)]);
-            value1 = stereoSource ? cubicInterpolate (step.t, r1[(size_t) ((idx - 1) & 3)], r1[(size_t) (idx & 3)],
-                                                      r1[(size_t) ((idx + 1) & 3)], r1[(size_t) ((idx + 2) & 3)])
-                                  : value0;
+            std::array<float, 4> p;
+            for (int j = 0; j < 4; ++j)
+                p[(size_t) j] = filteredOrRing (filtered0, r0, step, idx - 1 + j);
+            for (int j = 0; j < 4; ++j)
+                r0[(size_t) ((idx - 1 + j) & 3)] = p[(size_t) j];
+            value0 = cubicInterpolate (step.t, p[0], p[1], p[2], p[3]);
+            if (stereoSource)
+            {
+                for (int j = 0; j < 4; ++j)
+                    p[(size_t) j] = filteredOrRing (filtered1, r1, step, idx - 1 + j);
+                for (int j = 0; j < 4; ++j)
+                    r1[(size_t) ((idx - 1 + j) & 3)] = p[(size_t) j];
+                value1 = cubicInterpolate (step.t, p[0], p[1], p[2], p[3]);
+            }
+            else
+            {
+                value1 = value0;
+            }
         }
 
         if (v.stretch)
@@ -273,9 +315,12 @@ void VoiceBatchRender::mixVoice (EngineVoice& v, const VoicePlan& plan, juce::Au
             value1 = stereoSource ? v.shifter.processSample (1, value1, r) : value0;
         }
 
-        out0[first + i] += value0 * step.gain;
+        out0[i] += value0 * step.gain;
         if (out1 != nullptr)
-            out1[first + i] += value1 * step.gain;
+            out1[i] += value1 * step.gain;
     }
+
+    v.ring[0] = r0;
+    v.ring[1] = stereoSource ? r1 : r0;
 }
 } // namespace qv

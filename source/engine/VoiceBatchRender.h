@@ -41,7 +41,7 @@ private:
     {
         int idx = 0;             // read frame
         int firstFrame = 0;      // first source frame its cascade filters at this sample
-        int frameCount = 0;      // frames filtered at this sample
+        int firstStep = 0;       // cascade step of that frame
         float t = 0.0f;          // read position between idx and idx + 1
         float gain = 0.0f;
         bool beforeEnd = false;  // false: a stretch tail sample, no source read
@@ -51,6 +51,8 @@ private:
     {
         std::array<SampleStep, pieceLength> steps;
         std::array<int, pieceLength> resets;   // cascade steps before which a loop wrap zeroes its states
+        // Between resets the filtered frames follow on from each other: run r starts at runStarts[r].
+        std::array<int, pieceLength + 1> runStarts;
         int numResets = 0;
         int numSamples = 0;                     // samples the voice sounds in this piece
         int totalFrames = 0;
@@ -60,6 +62,7 @@ private:
     void planVoice (EngineVoice& voice, VoicePlan& plan, const float* ratios, int first, int count) noexcept;
     void assignLanes (EngineVoice* voices, int numVoices) noexcept;
     void gatherInput (const EngineVoice& voice, const VoicePlan& plan, int channel) noexcept;
+    static float filteredOrRing (const double* filtered, const std::array<float, 4>& ring, const SampleStep& step, int frame) noexcept;
     void mixVoice (EngineVoice& voice, const VoicePlan& plan, juce::AudioBuffer<float>& output, int first) noexcept;
 
     std::vector<VoicePlan> plans;
