@@ -141,15 +141,16 @@ void VoiceBatchRender::planVoice (EngineVoice& v, VoicePlan& plan, const float* 
             gain *= stealGain;
         }
 
-        auto& step = plan.steps[(size_t) i];
-        step.idx = idx;
-        step.gain = gain;
-        step.beforeEnd = beforeEnd;
-        step.firstFrame = nextFilterFrame;
-        step.firstStep = totalFrames;
+        const auto at = (size_t) i;
+        plan.idx[at] = idx;
+        plan.gain[at] = gain;
+        plan.beforeEnd[at] = beforeEnd;
+        plan.firstFrame[at] = nextFilterFrame;
+        plan.firstStep[at] = totalFrames;
+        plan.t[at] = 0.0f;
         if (beforeEnd)
         {
-            step.t = (float) (position - idx);
+            plan.t[at] = (float) (position - idx);
             const int upTo = idx + 2;
             totalFrames += juce::jmax (upTo - nextFilterFrame + 1, 0);
             nextFilterFrame = juce::jmax (nextFilterFrame, upTo + 1);
@@ -257,70 +258,85 @@ void VoiceBatchRender::gatherInput (const EngineVoice& voice, const VoicePlan& p
     }
 }
 
-float VoiceBatchRender::filteredOrRing (const double* filtered, const std::array<float, 4>& ring, const SampleStep& step,
-                                        int frame) noexcept
+void VoiceBatchRender::readPoints (const VoicePlan& plan, const double* filtered, std::array<float, 4>& ring,
+                                   InterpolationPoints& points) noexcept
 {
-    // A frame filtered at this sample comes from the cascade's output; any other is what the ring
-    // holds in its slot, as the one-voice render reads it.
-    const int offset = frame - step.firstFrame;
-    const auto fresh = (float) filtered[(size_t) (step.firstStep + juce::jmax (offset, 0)) * CascadeBatch::stride];
-    return offset >= 0 ? fresh : ring[(size_t) (frame & 3)];
+    // After filtering up to idx + 2 the ring holds frames idx - 1 .. idx + 2 wherever they were
+    // filtered at this sample, and what its slot held before for the others; the four frames fill
+    // its four slots.
+    auto r = ring;
+    for (int i = 0; i < plan.numSamples; ++i)
+    {
+        const auto at = (size_t) i;
+        std::array<float, 4> p {};
+        if (plan.beforeEnd[at])
+        {
+            const int idx = plan.idx[at];
+            for (int j = 0; j < 4; ++j)
+            {
+                const int frame = idx - 1 + j;
+                const int offset = frame - plan.firstFrame[at];
+                const auto fresh = (float) filtered[(size_t) (plan.firstStep[at] + juce::jmax (offset, 0)) * CascadeBatch::stride];
+                p[(size_t) j] = offset >= 0 ? fresh : r[(size_t) (frame & 3)];
+            }
+            for (int j = 0; j < 4; ++j)
+                r[(size_t) ((idx - 1 + j) & 3)] = p[(size_t) j];
+        }
+        points.p0[at] = p[0];
+        points.p1[at] = p[1];
+        points.p2[at] = p[2];
+        points.p3[at] = p[3];
+    }
+    ring = r;
+}
+
+void VoiceBatchRender::interpolate (const VoicePlan& plan, const InterpolationPoints& points, PerSample<float>& values) noexcept
+{
+    // Samples past the source end read four zeros, which interpolate to exactly 0.
+    for (size_t i = 0; i < (size_t) plan.numSamples; ++i)
+        values[i] = cubicInterpolate (plan.t[i], points.p0[i], points.p1[i], points.p2[i], points.p3[i]);
 }
 
 void VoiceBatchRender::mixVoice (EngineVoice& v, const VoicePlan& plan, juce::AudioBuffer<float>& output, int first) noexcept
 {
     const bool stereoSource = isStereo (v);
-    const double* filtered0 = cascade.laneData (plan.lanes[0]);
-    const double* filtered1 = stereoSource ? cascade.laneData (plan.lanes[1]) : filtered0;
-    float* out0 = output.getWritePointer (0) + first;
-    float* out1 = output.getNumChannels() > 1 ? output.getWritePointer (1) + first : nullptr;
-    // The ring in locals, which the output cannot alias. A mono voice's second ring only ever
-    // repeats its first.
-    auto r0 = v.ring[0];
-    auto r1 = v.ring[1];
+    const int n = plan.numSamples;
+    auto& values0 = values[0];
+    auto& values1 = values[1];
 
-    for (int i = 0; i < plan.numSamples; ++i)
+    readPoints (plan, cascade.laneData (plan.lanes[0]), v.ring[0], points);
+    interpolate (plan, points, values0);
+    if (stereoSource)
     {
-        const auto& step = plan.steps[(size_t) i];
-        float value0 = 0.0f, value1 = 0.0f;
-        if (step.beforeEnd)
-        {
-            // After filtering up to idx + 2 the ring holds frames idx - 1 .. idx + 2 wherever they
-            // were filtered now; the four frames fill its four slots.
-            const int idx = step.idx;
-            std::array<float, 4> p;
-            for (int j = 0; j < 4; ++j)
-                p[(size_t) j] = filteredOrRing (filtered0, r0, step, idx - 1 + j);
-            for (int j = 0; j < 4; ++j)
-                r0[(size_t) ((idx - 1 + j) & 3)] = p[(size_t) j];
-            value0 = cubicInterpolate (step.t, p[0], p[1], p[2], p[3]);
-            if (stereoSource)
-            {
-                for (int j = 0; j < 4; ++j)
-                    p[(size_t) j] = filteredOrRing (filtered1, r1, step, idx - 1 + j);
-                for (int j = 0; j < 4; ++j)
-                    r1[(size_t) ((idx - 1 + j) & 3)] = p[(size_t) j];
-                value1 = cubicInterpolate (step.t, p[0], p[1], p[2], p[3]);
-            }
-            else
-            {
-                value1 = value0;
-            }
-        }
-
-        if (v.stretch)
-        {
-            const float r = v.shifter.advance();
-            value0 = v.shifter.processSample (0, value0, r);
-            value1 = stereoSource ? v.shifter.processSample (1, value1, r) : value0;
-        }
-
-        out0[i] += value0 * step.gain;
-        if (out1 != nullptr)
-            out1[i] += value1 * step.gain;
+        readPoints (plan, cascade.laneData (plan.lanes[1]), v.ring[1], points);
+        interpolate (plan, points, values1);
+    }
+    else
+    {
+        // A mono voice's second ring only ever repeats its first.
+        v.ring[1] = v.ring[0];
     }
 
-    v.ring[0] = r0;
-    v.ring[1] = stereoSource ? r1 : r0;
+    if (v.stretch)
+    {
+        for (size_t i = 0; i < (size_t) n; ++i)
+        {
+            const float r = v.shifter.advance();
+            values0[i] = v.shifter.processSample (0, values0[i], r);
+            if (stereoSource)
+                values1[i] = v.shifter.processSample (1, values1[i], r);
+        }
+    }
+
+    const auto& right = stereoSource ? values1 : values0;
+    float* out0 = output.getWritePointer (0) + first;
+    for (size_t i = 0; i < (size_t) n; ++i)
+        out0[i] += values0[i] * plan.gain[i];
+    if (output.getNumChannels() > 1)
+    {
+        float* out1 = output.getWritePointer (1) + first;
+        for (size_t i = 0; i < (size_t) n; ++i)
+            out1[i] += right[i] * plan.gain[i];
+    }
 }
 } // namespace qv

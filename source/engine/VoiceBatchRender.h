@@ -36,20 +36,18 @@ public:
                  int first, int count) noexcept;
 
 private:
-    /** What one output sample of a voice needs from the first pass. */
-    struct SampleStep
-    {
-        int idx = 0;             // read frame
-        int firstFrame = 0;      // first source frame its cascade filters at this sample
-        int firstStep = 0;       // cascade step of that frame
-        float t = 0.0f;          // read position between idx and idx + 1
-        float gain = 0.0f;
-        bool beforeEnd = false;  // false: a stretch tail sample, no source read
-    };
+    template <typename T>
+    using PerSample = std::array<T, pieceLength>;
 
+    /** What the first pass leaves for the last, per output sample of a voice. */
     struct VoicePlan
     {
-        std::array<SampleStep, pieceLength> steps;
+        PerSample<int> idx;          // read frame
+        PerSample<int> firstFrame;   // first source frame the cascade filters at this sample
+        PerSample<int> firstStep;    // cascade step of that frame
+        PerSample<float> t;          // read position between idx and idx + 1
+        PerSample<float> gain;
+        PerSample<bool> beforeEnd;   // false: a stretch tail sample, no source read
         std::array<int, pieceLength> resets;   // cascade steps before which a loop wrap zeroes its states
         // Between resets the filtered frames follow on from each other: run r starts at runStarts[r].
         std::array<int, pieceLength + 1> runStarts;
@@ -59,15 +57,24 @@ private:
         std::array<int, 2> lanes { -1, -1 };
     };
 
+    /** The four ring values the interpolation reads at each sample of one channel. */
+    struct InterpolationPoints
+    {
+        PerSample<float> p0, p1, p2, p3;
+    };
+
     void planVoice (EngineVoice& voice, VoicePlan& plan, const float* ratios, int first, int count) noexcept;
     void assignLanes (EngineVoice* voices, int numVoices) noexcept;
     void gatherInput (const EngineVoice& voice, const VoicePlan& plan, int channel) noexcept;
-    static float filteredOrRing (const double* filtered, const std::array<float, 4>& ring, const SampleStep& step, int frame) noexcept;
+    void readPoints (const VoicePlan& plan, const double* filtered, std::array<float, 4>& ring, InterpolationPoints& points) noexcept;
+    static void interpolate (const VoicePlan& plan, const InterpolationPoints& points, PerSample<float>& values) noexcept;
     void mixVoice (EngineVoice& voice, const VoicePlan& plan, juce::AudioBuffer<float>& output, int first) noexcept;
 
     std::vector<VoicePlan> plans;
     std::vector<CascadeBatch::Lane> lanes;
     std::vector<int> laneOwners;   // voice × 2 + channel of each lane
+    InterpolationPoints points;
+    std::array<PerSample<float>, 2> values;
     CascadeBatch cascade;
 };
 } // namespace qv
