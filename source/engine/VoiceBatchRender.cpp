@@ -40,6 +40,7 @@ void VoiceBatchRender::prepare (int numVoices)
     lanes.assign ((size_t) (2 * numVoices), CascadeBatch::Lane {});
     laneOwners.assign ((size_t) (2 * numVoices), 0);
     cascade.prepare (2 * numVoices, pieceLength * maxFramesPerSample);
+    history.assign ((size_t) (pieceLength * maxFramesPerSample + 4 * (pieceLength + 2)), 0.0f);
 }
 
 void VoiceBatchRender::render (EngineVoice* voices, int numVoices, const float* ratios, juce::AudioBuffer<float>& output,
@@ -93,6 +94,7 @@ void VoiceBatchRender::planVoice (EngineVoice& v, VoicePlan& plan, const float* 
     int totalFrames = 0;
     bool ended = false;
     plan.runStarts[0] = nextFilterFrame;
+    int runHistory = 4;   // where the current run's history starts
 
     for (int i = 0; i < count; ++i)
     {
@@ -102,6 +104,7 @@ void VoiceBatchRender::planVoice (EngineVoice& v, VoicePlan& plan, const float* 
             plan.resets[(size_t) plan.numResets++] = totalFrames;
             nextFilterFrame = juce::jmax ((int) position - 96, 0);
             plan.runStarts[(size_t) plan.numResets] = nextFilterFrame;
+            runHistory = 4 * (plan.numResets + 1) + totalFrames;
         }
 
         const int idx = (int) position;
@@ -145,11 +148,11 @@ void VoiceBatchRender::planVoice (EngineVoice& v, VoicePlan& plan, const float* 
         plan.idx[at] = idx;
         plan.gain[at] = gain;
         plan.beforeEnd[at] = beforeEnd;
-        plan.firstFrame[at] = nextFilterFrame;
-        plan.firstStep[at] = totalFrames;
+        plan.historyAt[at] = 0;
         plan.t[at] = 0.0f;
         if (beforeEnd)
         {
+            plan.historyAt[at] = runHistory + 4 + (idx - 1) - plan.runStarts[(size_t) plan.numResets];
             plan.t[at] = (float) (position - idx);
             const int upTo = idx + 2;
             totalFrames += juce::jmax (upTo - nextFilterFrame + 1, 0);
@@ -258,43 +261,40 @@ void VoiceBatchRender::gatherInput (const EngineVoice& voice, const VoicePlan& p
     }
 }
 
-void VoiceBatchRender::readPoints (const VoicePlan& plan, const double* filtered, std::array<float, 4>& ring,
-                                   InterpolationPoints& points) noexcept
+void VoiceBatchRender::buildHistory (const VoicePlan& plan, const double* filtered, std::array<float, 4>& ring) noexcept
 {
-    // After filtering up to idx + 2 the ring holds frames idx - 1 .. idx + 2 wherever they were
-    // filtered at this sample, and what its slot held before for the others; the four frames fill
-    // its four slots.
+    // Frames before a run's start that the interpolation reads (at most four) are still what their
+    // ring slots held when the run began: a frame filtered since then with the same slot would lie
+    // four or more frames later, beyond the read. The ring ends holding each run's last frames.
     auto r = ring;
-    for (int i = 0; i < plan.numSamples; ++i)
+    size_t at = 4;
+    for (int run = 0; run <= plan.numResets; ++run)
     {
-        const auto at = (size_t) i;
-        std::array<float, 4> p {};
-        if (plan.beforeEnd[at])
-        {
-            const int idx = plan.idx[at];
-            for (int j = 0; j < 4; ++j)
-            {
-                const int frame = idx - 1 + j;
-                const int offset = frame - plan.firstFrame[at];
-                const auto fresh = (float) filtered[(size_t) (plan.firstStep[at] + juce::jmax (offset, 0)) * CascadeBatch::stride];
-                p[(size_t) j] = offset >= 0 ? fresh : r[(size_t) (frame & 3)];
-            }
-            for (int j = 0; j < 4; ++j)
-                r[(size_t) ((idx - 1 + j) & 3)] = p[(size_t) j];
-        }
-        points.p0[at] = p[0];
-        points.p1[at] = p[1];
-        points.p2[at] = p[2];
-        points.p3[at] = p[3];
+        const int from = run == 0 ? 0 : plan.resets[(size_t) run - 1];
+        const int to = run == plan.numResets ? plan.totalFrames : plan.resets[(size_t) run];
+        const int start = plan.runStarts[(size_t) run];
+        for (int j = 0; j < 4; ++j)
+            history[at + (size_t) j] = r[(size_t) ((start - 4 + j) & 3)];
+        float* frames = history.data() + at + 4;
+        for (int s = from; s < to; ++s)
+            frames[s - from] = (float) filtered[(size_t) s * CascadeBatch::stride];
+        const int length = to - from;
+        for (int k = juce::jmax (0, length - 4); k < length; ++k)
+            r[(size_t) ((start + k) & 3)] = frames[k];
+        at += (size_t) (4 + length);
     }
     ring = r;
 }
 
-void VoiceBatchRender::interpolate (const VoicePlan& plan, const InterpolationPoints& points, PerSample<float>& values) noexcept
+void VoiceBatchRender::interpolate (const VoicePlan& plan, PerSample<float>& values) const noexcept
 {
-    // Samples past the source end read four zeros, which interpolate to exactly 0.
+    // Samples past the source end read the four leading zeros, which interpolate to exactly 0.
+    const float* h = history.data();
     for (size_t i = 0; i < (size_t) plan.numSamples; ++i)
-        values[i] = cubicInterpolate (plan.t[i], points.p0[i], points.p1[i], points.p2[i], points.p3[i]);
+    {
+        const float* p = h + plan.historyAt[i];
+        values[i] = cubicInterpolate (plan.t[i], p[0], p[1], p[2], p[3]);
+    }
 }
 
 void VoiceBatchRender::mixVoice (EngineVoice& v, const VoicePlan& plan, juce::AudioBuffer<float>& output, int first) noexcept
@@ -304,12 +304,12 @@ void VoiceBatchRender::mixVoice (EngineVoice& v, const VoicePlan& plan, juce::Au
     auto& values0 = values[0];
     auto& values1 = values[1];
 
-    readPoints (plan, cascade.laneData (plan.lanes[0]), v.ring[0], points);
-    interpolate (plan, points, values0);
+    buildHistory (plan, cascade.laneData (plan.lanes[0]), v.ring[0]);
+    interpolate (plan, values0);
     if (stereoSource)
     {
-        readPoints (plan, cascade.laneData (plan.lanes[1]), v.ring[1], points);
-        interpolate (plan, points, values1);
+        buildHistory (plan, cascade.laneData (plan.lanes[1]), v.ring[1]);
+        interpolate (plan, values1);
     }
     else
     {

@@ -43,8 +43,7 @@ private:
     struct VoicePlan
     {
         PerSample<int> idx;          // read frame
-        PerSample<int> firstFrame;   // first source frame the cascade filters at this sample
-        PerSample<int> firstStep;    // cascade step of that frame
+        PerSample<int> historyAt;    // where frame idx - 1 is in the channel's history; 0: four zeros
         PerSample<float> t;          // read position between idx and idx + 1
         PerSample<float> gain;
         PerSample<bool> beforeEnd;   // false: a stretch tail sample, no source read
@@ -57,23 +56,19 @@ private:
         std::array<int, 2> lanes { -1, -1 };
     };
 
-    /** The four ring values the interpolation reads at each sample of one channel. */
-    struct InterpolationPoints
-    {
-        PerSample<float> p0, p1, p2, p3;
-    };
-
     void planVoice (EngineVoice& voice, VoicePlan& plan, const float* ratios, int first, int count) noexcept;
     void assignLanes (EngineVoice* voices, int numVoices) noexcept;
     void gatherInput (const EngineVoice& voice, const VoicePlan& plan, int channel) noexcept;
-    void readPoints (const VoicePlan& plan, const double* filtered, std::array<float, 4>& ring, InterpolationPoints& points) noexcept;
-    static void interpolate (const VoicePlan& plan, const InterpolationPoints& points, PerSample<float>& values) noexcept;
+    void buildHistory (const VoicePlan& plan, const double* filtered, std::array<float, 4>& ring) noexcept;
+    void interpolate (const VoicePlan& plan, PerSample<float>& values) const noexcept;
     void mixVoice (EngineVoice& voice, const VoicePlan& plan, juce::AudioBuffer<float>& output, int first) noexcept;
 
     std::vector<VoicePlan> plans;
     std::vector<CascadeBatch::Lane> lanes;
     std::vector<int> laneOwners;   // voice × 2 + channel of each lane
-    InterpolationPoints points;
+    // One channel of a voice's filtered frames in the piece, run after run, each run led by the
+    // four ring slots it starts from; the first four values stay zero.
+    std::vector<float> history;
     std::array<PerSample<float>, 2> values;
     CascadeBatch cascade;
 };
