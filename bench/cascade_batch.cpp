@@ -1,8 +1,9 @@
 // The anti-alias cascade alone: 32 recurrences (16 stereo voices) of 4096 frames each, one value at
-// a time through the voice's sections, and side by side through qv::CascadeBatch on the best SIMD
+// a time through the voices' cascade, and side by side through qv::CascadeBatch on the best SIMD
 // target of this CPU. frames_per_second counts filtered frames of all recurrences.
 #include "engine/CascadeBatch.h"
-#include "engine/VoiceEngine.h"
+
+#include <juce_core/juce_core.h>
 
 #include <benchmark/benchmark.h>
 
@@ -15,8 +16,7 @@ constexpr int numSteps = 4096;
 
 struct Recurrences
 {
-    std::vector<qv::EngineVoice> voices = std::vector<qv::EngineVoice> (numLanes);
-    std::vector<qv::CascadeBatch::Sections> sections = std::vector<qv::CascadeBatch::Sections> (numLanes);
+    std::vector<qv::AntiAliasCascade> cascades = std::vector<qv::AntiAliasCascade> (numLanes);
     std::vector<qv::CascadeBatch::States> z1 = std::vector<qv::CascadeBatch::States> (numLanes);
     std::vector<qv::CascadeBatch::States> z2 = std::vector<qv::CascadeBatch::States> (numLanes);
     std::vector<float> input = std::vector<float> (numSteps);
@@ -27,15 +27,7 @@ struct Recurrences
         for (auto& x : input)
             x = random.nextFloat() * 2.0f - 1.0f;
         for (int l = 0; l < numLanes; ++l)
-        {
-            auto& voice = voices[(size_t) l];
-            voice.designAntiAliasFilter (0.5 + 3.5 * l / numLanes, 48000.0);
-            for (size_t k = 0; k < qv::CascadeBatch::numSections; ++k)
-            {
-                const auto& s = voice.aaSections[k];
-                sections[(size_t) l][k] = { s.b0, s.b1, s.b2, s.a1, s.a2 };
-            }
-        }
+            cascades[(size_t) l].design (0.5 + 3.5 * l / numLanes, 48000.0);
     }
 };
 
@@ -45,11 +37,11 @@ void cascadeOneAtATime (benchmark::State& state)
     Recurrences r;
     for (auto _ : state)
     {
-        for (auto& voice : r.voices)
+        for (auto& cascade : r.cascades)
         {
             double sum = 0.0;
             for (const float x : r.input)
-                sum += voice.filterSample (0, x);
+                sum += cascade.process (0, x);
             benchmark::DoNotOptimize (sum);
         }
     }
@@ -65,7 +57,7 @@ void cascadeBatch (benchmark::State& state)
     batch.prepare (numLanes, numSteps);
     std::vector<qv::CascadeBatch::Lane> lanes;
     for (size_t l = 0; l < (size_t) numLanes; ++l)
-        lanes.push_back ({ &r.sections[l], &r.z1[l], &r.z2[l], numSteps, nullptr, 0 });
+        lanes.push_back ({ &r.cascades[l].sections, &r.z1[l], &r.z2[l], numSteps, nullptr, 0 });
     for (auto _ : state)
     {
         for (int l = 0; l < numLanes; ++l)

@@ -9,6 +9,11 @@
 
 namespace qv
 {
+namespace
+{
+constexpr double shortFadeMs = 2000.0;
+} // namespace
+
 QuorvelEditor::QuorvelEditor (QuorvelProcessor& processorToUse)
     : juce::AudioProcessorEditor (processorToUse),
       processor (processorToUse),
@@ -41,11 +46,15 @@ QuorvelEditor::QuorvelEditor (QuorvelProcessor& processorToUse)
     setupSlider (sliders.rootNote, 0.0, 127.0, 1.0, {});
     sliders.rootNote.setComponentID ("rootNote");
     buttons.reverse.setComponentID ("reverseOn_toggle");
-    setupSlider (sliders.fadeIn, 0.0, 2000.0, 1.0, " ms");
-    setupSlider (sliders.fadeOut, 0.0, 2000.0, 1.0, " ms");
+    // The fields reach as far as a drag on the screen does, so that they show every fade; the
+    // skew keeps the short fades, the usual ones, on the first half of the bar.
+    for (auto* fade : { &sliders.fadeIn, &sliders.fadeOut })
+    {
+        setupSlider (*fade, 0.0, handles::maximumFadeMs, 1.0, " ms");
+        fade->setSkewFactorFromMidPoint (shortFadeMs);
+    }
 
-    buttons.drawerToggle.onClick = [this] { setGruskDrawerOpen (! drawer.open); };
-    waveform.onChange = [this] { refreshFromProcessor(); };
+    installCommandHandlers();
 
     setupSizing();
     setGruskDrawerOpen (processor.getGruskDrawerOpen());
@@ -174,6 +183,13 @@ void QuorvelEditor::applyScale()
     content.setBounds (0, 0, design::width, designHeight);
     content.setTransform (juce::AffineTransform::scale (scale));
     repaint();
+}
+
+void QuorvelEditor::setFileChooserLauncher (const FileChooserSlot::Launcher& launcher)
+{
+    choosers.file.setLauncher (launcher);
+    choosers.missingSample.setLauncher (launcher);
+    libraryPanel.setFileChooserLauncher (launcher);
 }
 
 void QuorvelEditor::setGruskDrawerOpen (bool open)

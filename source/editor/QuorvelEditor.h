@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/EditorCommands.h"
+#include "editor/FileChooserSlot.h"
 #include "editor/ProcessorView.h"
 #include "editor/look/ArcadeLookAndFeel.h"
 #include "editor/panels/GruskDrawer.h"
@@ -173,6 +175,9 @@ public:
     /** The design height: with the drawer open, the cabinet and the drawer. */
     int getDesignHeight() const noexcept { return drawer.open ? design::openHeight : design::closedHeight; }
 
+    /** Replaces every file dialog of the window (tests answer with files of their own). */
+    void setFileChooserLauncher (const FileChooserSlot::Launcher& launcher);
+
     juce::Component& getContent() noexcept { return content; }
 
     // Following the processor
@@ -188,6 +193,8 @@ public:
     /** One timer tick: Vault, sample watch, power-on, token slot, reverse, drawer fade, voice and
         information lines, screen. */
     void tick();
+    /** Steps through the presets by delta and says what it brought. */
+    void browsePreset (int delta);
 
     // juce::FileDragAndDropTarget: every drag is accepted; the drop picks the file.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -244,6 +251,13 @@ private:
         juce::TextButton searchLibrary { "SEARCH LIBRARY" };
     };
 
+    /** One dialog per purpose: "SAVE" and "INSERT TOKEN" share one, the missing-sample service
+        has its own. */
+    struct Choosers
+    {
+        FileChooserSlot file, missingSample;
+    };
+
     struct DrawerState
     {
         bool open = false;
@@ -286,6 +300,14 @@ private:
 
     void timerCallback() override;
 
+    void installCommandHandlers();
+    void showLine (const status::Line& line);
+    void changeFade (commands::Fade fade, double ms);
+    void stepFadeCurve (commands::Fade fade);
+    void chooseAndSavePreset();
+    void chooseAndInsertToken();
+    void saveMetadata();
+
     void showFadeCurves (const ProcessorView& view);
     void startPowerOn();
     void watchSample();
@@ -322,6 +344,7 @@ private:
     Knobs knobs;
     Switches switches;
     EditSliders sliders;
+    Choosers choosers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelEditor)
 };

@@ -49,7 +49,7 @@ void loadLanes (VectorLanes& v, const CascadeBatch::Lane* lanes, int first, int 
         for (int k = 0; k < numSections; ++k)
         {
             // Unused lanes pass their (stale) input through with no state.
-            const CascadeSection s = real ? (*lane->sections)[(size_t) k] : CascadeSection {};
+            const AntiAliasCascade::Section s = real ? (*lane->sections)[(size_t) k] : AntiAliasCascade::Section {};
             v.b0[k][j] = s.b0;
             v.b1[k][j] = s.b1;
             v.b2[k][j] = s.b2;

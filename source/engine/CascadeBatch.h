@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/AntiAliasCascade.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -7,12 +9,6 @@
 
 namespace qv
 {
-/** One second-order section of the anti-alias cascade, a0 normalised to 1. */
-struct CascadeSection
-{
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-};
-
 /** The twelfth-order anti-alias cascade (six transposed direct form II sections in order, double
     precision) run for many independent recurrences side by side in SIMD lanes. Each recurrence
     ("lane") filters its own run of input values through its own sections and states; the result
@@ -26,12 +22,12 @@ struct CascadeSection
 class CascadeBatch
 {
 public:
-    static constexpr int numSections = 6;
+    static constexpr int numSections = AntiAliasCascade::numSections;
     static constexpr int groupWidth = 8;   // lanes interleaved side by side in storage
     static constexpr int stride = groupWidth;
 
-    using Sections = std::array<CascadeSection, numSections>;
-    using States = std::array<double, numSections>;
+    using Sections = decltype (AntiAliasCascade::sections);
+    using States = AntiAliasCascade::ChannelState;
 
     /** One recurrence: its sections, its states (read before its first step and written back
         after its last) and where its run is cut by a state reset. */

@@ -1,6 +1,7 @@
 #include "engine/OfflineRender.h"
 
 #include "engine/LofiProcessor.h"
+#include "engine/Units.h"
 #include "engine/VoiceEngine.h"
 
 #include <cmath>
@@ -25,7 +26,7 @@ double playbackRate (const OfflineRenderRequest& r)
     if (r.engine.stretch)
         return 1.0;
     const double semitones = r.note - r.rootNote + r.engine.tuneCoarse + r.engine.tuneFine / 100.0;
-    const double rate = std::pow (2.0, semitones / 12.0);
+    const double rate = semitonesToRatio (semitones);
     return rate >= 1.0e-6 ? rate : 1.0e-6;
 }
 
@@ -43,7 +44,7 @@ double secondsToPlay (double sourceSeconds, double rate, double dropSemis, doubl
     if (sourceSeconds <= consumedDuringDrop)
         return -std::log (1.0 - sourceSeconds * falloff / rate) / falloff;
 
-    const double droppedRate = rate * std::pow (2.0, -dropSemis / 12.0);
+    const double droppedRate = rate * semitonesToRatio (-dropSemis);
     return dropSeconds + (sourceSeconds - consumedDuringDrop) / droppedRate;
 }
 
@@ -74,9 +75,8 @@ double totalSeconds (const OfflineRenderRequest& r, double noteSeconds)
 
 float outputGain (float decibels)
 {
-    if (! std::isfinite (decibels))
-        decibels = 0.0f; // the parameter's default: a NaN must never reach the output
-    return decibels > -100.0f ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
+    // The parameter's default for a NaN or infinity: neither may reach the output.
+    return decibelsToGain (std::isfinite (decibels) ? decibels : 0.0f);
 }
 
 float blockPeak (const juce::AudioBuffer<float>& block, int numSamples)

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "engine/RootNoteDetection.h" // where a "DETECTED" root note comes from
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace qv
 {
-struct SampleData;
-
 /** Where the current root note came from. */
 enum class RootNoteSource : int32_t
 {
@@ -37,13 +36,4 @@ juce::String getNoteName (int note);
 
 /** The note named in a file name ("Vox C3" gives 60); the last note-like token wins. Any thread. */
 std::optional<int> rootNoteFromFileName (const juce::String& name);
-
-/** Estimates the root note of frames [startFrame, endFrame) of the sample; a start below 0 means 0
-    and an end below 1 means the end of the sample. Gives nothing unless the windows agree.
-    Any thread but the audio thread (it allocates for input above 48 kHz). */
-std::optional<int> detectRootNote (const SampleData& sample, int startFrame, int endFrame);
-
-/** The agreed note of a set of per-window estimates (fractional MIDI notes), or nothing when they
-    do not agree. Exposed for testing the agreement rule on its own. Any thread. */
-std::optional<int> findConsensusNote (std::vector<double> estimates);
 } // namespace qv

@@ -1,37 +1,19 @@
 #include "engine/VoiceBatchRender.h"
 
 #include "engine/CubicInterpolation.h"
-#include "engine/VoiceEngine.h"
+#include "engine/EngineVoice.h"
+#include "engine/VoiceSteps.h"
 
-#include <cmath>
 
 namespace qv
 {
 namespace
 {
-constexpr double maxRate = 64.0;
-constexpr float stealFadeStep = 1.0f / (float) VoiceEngine::stealFadeSamples;
-
-double semitonesToRatio (double semitones) noexcept { return std::exp2 (semitones / 12.0); }
+using namespace voicesteps;
 
 bool isPlaying (const EngineVoice& voice) noexcept { return voice.active && voice.sample != nullptr; }
 
 bool isStereo (const EngineVoice& voice) noexcept { return voice.sample->buffer.getNumChannels() > 1; }
-
-/** Once per block segment, before the voice's first sample in it. */
-void startSegment (EngineVoice& v, const float* ratios, int first) noexcept
-{
-    if (v.stretch)
-    {
-        v.designAntiAliasFilter (v.baseRatio, v.sample->sampleRate);
-        v.shifter.setRatio ((float) semitonesToRatio (12.0 * std::log2 ((double) ratios[first]) + v.dropOffset + v.glideSemis));
-    }
-    else
-    {
-        const double rate0 = juce::jmin ((double) ratios[first] * semitonesToRatio (v.glideSemis + v.dropOffset) * v.baseRatio, maxRate);
-        v.designAntiAliasFilter (rate0, v.sample->sampleRate);
-    }
-}
 } // namespace
 
 void VoiceBatchRender::prepare (int numVoices)
@@ -49,7 +31,7 @@ void VoiceBatchRender::render (EngineVoice* voices, int numVoices, const float* 
     numVoices = juce::jmin (numVoices, (int) plans.size());
     for (int v = 0; v < numVoices; ++v)
         if (isPlaying (voices[v]))
-            startSegment (voices[v], ratios, first);
+            preparePitchForBlock (voices[v], viewOf (*voices[v].sample), ratios[first]);
 
     for (int pieceStart = first; pieceStart < first + count; pieceStart += pieceLength)
     {
@@ -71,142 +53,52 @@ void VoiceBatchRender::render (EngineVoice* voices, int numVoices, const float* 
 void VoiceBatchRender::planVoice (EngineVoice& v, VoicePlan& plan, const float* ratios, int first, int count) noexcept
 {
     plan.numResets = 0;
-    plan.totalFrames = 0;
-
-    const SampleData& source = *v.sample;
-    const int last = source.buffer.getNumSamples() - 1;
-    const int loopWrapAt = juce::jmin (last, (int) source.loopEnd);
-    const double loopLength = (double) source.loopEnd - (double) source.loopStart;
-    const bool hasLoop = source.hasLoop;
-    const bool stretch = v.stretch;
-    const double baseRatio = v.baseRatio;
-    const float velocityGain = v.velocityGain;
-
-    // The moving state in locals, so that it stays in registers: the plan's stores cannot alias it.
-    double position = v.position;
-    int nextFilterFrame = v.nextFilterFrame;
-    double glideSemis = v.glideSemis, glideStep = v.glideStep;
-    double dropOffset = v.dropOffset, dropStep = v.dropStep;
-    float stealGain = v.stealGain;
-    int tailRemaining = v.tailRemaining;
-    double pitchSemis = dropOffset + glideSemis;
-    double pitchFactor = semitonesToRatio (pitchSemis);
+    const SourceView source = viewOf (*v.sample);
+    PitchFactor pitch = pitchFactorOf (v);
     int totalFrames = 0;
-    bool ended = false;
-    plan.runStarts[0] = nextFilterFrame;
+    plan.runStarts[0] = v.filtered.next;
     int runHistory = 4;   // where the current run's history starts
 
     for (int i = 0; i < count; ++i)
     {
-        if (hasLoop && position >= loopWrapAt)
+        if (wrapAtLoopEnd (v, source))
         {
-            position = juce::jmax (position - loopLength, 0.0);
+            // The cascade's states are zeroed before the frames of the run that starts here.
             plan.resets[(size_t) plan.numResets++] = totalFrames;
-            nextFilterFrame = juce::jmax ((int) position - 96, 0);
-            plan.runStarts[(size_t) plan.numResets] = nextFilterFrame;
+            plan.runStarts[(size_t) plan.numResets] = v.filtered.next;
             runHistory = 4 * (plan.numResets + 1) + totalFrames;
         }
 
-        const int idx = (int) position;
-        const bool beforeEnd = idx < last;
-        if (! beforeEnd)
+        const int idx = (int) v.position;
+        const bool beforeEnd = idx < source.last;
+        float gain = 0.0f;
+        if ((! beforeEnd && ! playsOnPastEnd (v)) || ! nextGain (v, gain))
         {
-            if (! stretch)
-            {
-                ended = true;
-                break;
-            }
-            if (tailRemaining == -1)
-                tailRemaining = 3 * v.shifter.getBaseDelay();
-            if (--tailRemaining < 1)
-            {
-                ended = true;
-                break;
-            }
-        }
-
-        const float env = v.envelope.getNextSample();
-        if (! v.envelope.isActive())
-        {
-            ended = true;
+            v.active = false;
             break;
-        }
-        float gain = env * velocityGain;
-
-        if (v.stolen)
-        {
-            stealGain -= stealFadeStep;
-            if (stealGain <= 0.0f)
-            {
-                ended = true;
-                break;
-            }
-            gain *= stealGain;
         }
 
         const auto at = (size_t) i;
-        plan.idx[at] = idx;
         plan.gain[at] = gain;
         plan.beforeEnd[at] = beforeEnd;
         plan.historyAt[at] = 0;
         plan.t[at] = 0.0f;
         if (beforeEnd)
         {
+            // Filtering up to idx + 2, as the one-voice render does before it reads the ring.
+            plan.t[at] = (float) (v.position - idx);
             plan.historyAt[at] = runHistory + 4 + (idx - 1) - plan.runStarts[(size_t) plan.numResets];
-            plan.t[at] = (float) (position - idx);
             const int upTo = idx + 2;
-            totalFrames += juce::jmax (upTo - nextFilterFrame + 1, 0);
-            nextFilterFrame = juce::jmax (nextFilterFrame, upTo + 1);
+            totalFrames += juce::jmax (upTo - v.filtered.next + 1, 0);
+            v.filtered.next = juce::jmax (v.filtered.next, upTo + 1);
         }
         plan.numSamples = i + 1;
 
-        if (glideStep != 0.0)
-        {
-            glideSemis += glideStep;
-            if ((glideStep > 0.0 && glideSemis >= v.glideTarget) || (glideStep < 0.0 && glideSemis <= v.glideTarget))
-            {
-                glideSemis = v.glideTarget;
-                glideStep = 0.0;
-            }
-        }
-
-        if (dropStep != 0.0)
-        {
-            dropOffset += dropStep;
-            if (dropOffset <= -v.dropDepth)
-            {
-                dropOffset = -v.dropDepth;
-                dropStep = 0.0;
-            }
-        }
-
+        advanceGlide (v.glide);
+        advanceDrop (v.drop);
         if (beforeEnd)
-        {
-            if (stretch)
-            {
-                position += baseRatio;
-            }
-            else
-            {
-                if (const double semis = dropOffset + glideSemis; semis != pitchSemis)
-                {
-                    pitchSemis = semis;
-                    pitchFactor = semitonesToRatio (semis);
-                }
-                position += juce::jmin ((double) ratios[first + i] * pitchFactor * baseRatio, maxRate);
-            }
-        }
+            advancePosition (v, pitch, ratios[first + i]);
     }
-
-    v.position = position;
-    v.nextFilterFrame = nextFilterFrame;
-    v.glideSemis = glideSemis;
-    v.glideStep = glideStep;
-    v.dropOffset = dropOffset;
-    v.dropStep = dropStep;
-    v.stealGain = stealGain;
-    v.tailRemaining = tailRemaining;
-    v.active = ! ended;
     plan.totalFrames = totalFrames;
 }
 
@@ -238,7 +130,7 @@ void VoiceBatchRender::assignLanes (EngineVoice* voices, int numVoices) noexcept
         auto& voice = voices[v];
         auto& plan = plans[(size_t) v];
         plan.lanes[(size_t) c] = l;
-        lanes[(size_t) l] = { &voice.aaSections, &voice.aaZ1[(size_t) c], &voice.aaZ2[(size_t) c], plan.totalFrames,
+        lanes[(size_t) l] = { &voice.antiAlias.sections, &voice.antiAlias.z1[(size_t) c], &voice.antiAlias.z2[(size_t) c], plan.totalFrames,
                               plan.resets.data(), plan.numResets };
         gatherInput (voice, plan, c);
     }
@@ -304,17 +196,18 @@ void VoiceBatchRender::mixVoice (EngineVoice& v, const VoicePlan& plan, juce::Au
     auto& values0 = values[0];
     auto& values1 = values[1];
 
-    buildHistory (plan, cascade.laneData (plan.lanes[0]), v.ring[0]);
+    auto& ring = v.filtered.ring;
+    buildHistory (plan, cascade.laneData (plan.lanes[0]), ring[0]);
     interpolate (plan, values0);
     if (stereoSource)
     {
-        buildHistory (plan, cascade.laneData (plan.lanes[1]), v.ring[1]);
+        buildHistory (plan, cascade.laneData (plan.lanes[1]), ring[1]);
         interpolate (plan, values1);
     }
     else
     {
         // A mono voice's second ring only ever repeats its first.
-        v.ring[1] = v.ring[0];
+        ring[1] = ring[0];
     }
 
     if (v.stretch)

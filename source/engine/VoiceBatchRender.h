@@ -42,7 +42,6 @@ private:
     /** What the first pass leaves for the last, per output sample of a voice. */
     struct VoicePlan
     {
-        PerSample<int> idx;          // read frame
         PerSample<int> historyAt;    // where frame idx - 1 is in the channel's history; 0: four zeros
         PerSample<float> t;          // read position between idx and idx + 1
         PerSample<float> gain;

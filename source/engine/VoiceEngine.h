@@ -1,16 +1,15 @@
 #pragma once
 
-#include "engine/CascadeBatch.h"
-#include "engine/CubicInterpolation.h"
 #include "engine/EngineSettings.h"
+#include "engine/EngineVoice.h"
 #include "engine/HeldNoteStack.h"
-#include "engine/PitchShifter.h"
 #include "engine/SampleData.h"
+#include "engine/SampleHandOver.h"
+#include "engine/VoiceAllocation.h"
 #include "engine/VoiceBatchRender.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -18,82 +17,15 @@
 
 namespace qv
 {
-/** One voice of the engine's pool: the sample it plays, its envelope, pitch state, the
-    band-limiting filter that follows its playback rate and its stretch shifter. Plain data driven
-    by qv::VoiceEngine on the audio thread. */
-struct EngineVoice
-{
-    static constexpr int numSections = CascadeBatch::numSections;
-
-    using Section = CascadeSection;
-
-    std::shared_ptr<SampleData> sample;   // kept after the voice ends, until it is reused
-    juce::ADSR envelope;
-    double position = 0.0;                // read position, source frames
-    double baseRatio = 1.0;               // source rate / output rate
-    double glideSemis = 0.0;
-    double glideTarget = 0.0;
-    double glideStep = 0.0;               // semitones per output sample; 0 = not gliding
-    double dropOffset = 0.0;
-    double dropStep = 0.0;
-    double dropDepth = 0.0;
-    float velocityGain = 1.0f;
-    float stealGain = 1.0f;
-    int note = -1;
-    bool active = false;
-    bool released = false;
-    bool stolen = false;
-    uint64_t startStamp = 0;
-    CascadeBatch::Sections aaSections {};
-    std::array<CascadeBatch::States, 2> aaZ1 {}, aaZ2 {};
-    double aaCutoff = -1.0;               // Hz of the current design; -1 = none
-    std::array<std::array<float, 4>, 2> ring {};   // filtered source frames, indexed by frame & 3
-    int nextFilterFrame = 0;
-    PitchShifter shifter;
-    bool stretch = false;
-    int tailRemaining = -1;               // shifter tail after the source end; -1 = not started
-
-    /** Sounding: active and not fading out after a steal. */
-    bool isSounding() const noexcept { return active && ! stolen; }
-
-    /** Starts a note on the given sample. Audio thread. */
-    void startVoice (const std::shared_ptr<SampleData>& newSample, int newNote, float velocity,
-                     double startSemis, double targetSemis, const EngineSettings& settings,
-                     double outputRate, uint64_t stamp) noexcept;
-
-    /** Glides an active voice to a new note from wherever its pitch is now. Audio thread. */
-    void retargetVoice (int newNote, double targetSemis, const EngineSettings& settings, double outputRate) noexcept;
-
-    /** Envelope release (allowTail) or the 144-sample steal fade. Audio thread. */
-    void releaseVoice (bool allowTail) noexcept;
-
-    /** Low-pass cascade for a playback rate; redesigned only on a cutoff change of 1 % or more.
-        Audio thread. */
-    void designAntiAliasFilter (double rate, double sourceRate) noexcept;
-
-    /** Passes every source frame from nextFilterFrame up to frame `upTo` through the cascade.
-        Audio thread. */
-    void filterSamples (int upTo, const float* channel0, const float* channel1, int frameCount, bool stereo) noexcept;
-
-    /** One value through the six sections of one channel. Audio thread. */
-    double filterSample (int channel, double value) noexcept;
-
-    /** Zeroes the cascade's states of both channels. Audio thread. */
-    void clearFilterStates() noexcept;
-
-private:
-    void startPitchDrop (const EngineSettings& settings, double outputRate) noexcept;
-    void startEnvelope (const EngineSettings& settings, double outputRate) noexcept;
-};
-
 /** The sample player: 40 voices playing the current sample chromatically from MIDI, with glide,
     pitch drop, stealing and a lock-free sample hand-over from the message thread. */
 class VoiceEngine
 {
 public:
-    static constexpr int numVoices = 40;
-    static constexpr int releaseSlots = 8;
-    static constexpr int stealFadeSamples = 144;
+    static constexpr int numVoices = voicePoolSize;
+    static constexpr int releaseSlots = SampleHandOver::releaseSlots;
+    static constexpr int stealFadeSamples = EngineVoice::stealFadeSamples;
+    static_assert (SampleHandOver::heldBackSlots == numVoices, "one held-back slot per voice");
 
     /** How the voices are rendered: the cascades of all voices side by side (the default), or
         each voice on its own, one sample at a time (the reference the batched render matches to
@@ -134,54 +66,44 @@ public:
     std::atomic<float> lastVelocity { 0.0f };
 
 private:
-    // Hand-over
-    void takePendingSample() noexcept;
-    void parkSampleForRelease (std::shared_ptr<SampleData>& sample) noexcept;
-    void retireUnderFlag (std::shared_ptr<SampleData>& sample) noexcept;
-    void holdBack (std::shared_ptr<SampleData>& sample) noexcept;
-    bool tryTakeSwapFlag() noexcept;
-    void releaseSwapFlag() noexcept;
+    /** Audio thread: the keys and clocks the note rules read. */
+    struct NoteState
+    {
+        HeldNoteStack heldNotes;
+        int glideSourceNote = -1;
+        uint64_t noteCounter = 1;             // start stamp of the next voice
+        int64_t sampleClock = 0;              // output samples since reset
+        int64_t lastNoteOffClock = -1000000;
+    };
 
-    // MIDI and notes
+    /** Audio thread: pitch bend and the per-sample tune-and-bend ratios of a block. */
+    struct PitchState
+    {
+        juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> bend { 0.0 };
+        std::vector<float> ratios;
+    };
+
+    // VoiceEngine.cpp: the block
+    void handleEventsOfEmptyBlock (const juce::MidiBuffer& midi) noexcept;
+    void fillRatios (int first, int end, double tune) noexcept;
+    void renderAllVoices (juce::AudioBuffer<float>& output, int first, int count) noexcept;
+    void publishVoiceState() noexcept;
+
+    // VoiceNotes.cpp: MIDI and the note rules
     void handleMidiEvent (const juce::uint8* data, int numBytes) noexcept;
     void noteOn (int note, float velocity) noexcept;
     void noteOnGlide (int note, float velocity) noexcept;
     void noteOff (int note) noexcept;
     void returnToHeldNote (int note) noexcept;
     void releaseAllVoices (bool allowTail) noexcept;
-    void stealForPolyLimit() noexcept;
-    void stealAllSounding() noexcept;
     void startNewVoice (int note, float velocity, double startSemis, double targetSemis) noexcept;
-    EngineVoice* findVoiceToUse() noexcept;
-    EngineVoice* findNewestHeldVoice() noexcept;
-    void publishVoiceState() noexcept;
 
-    // Rendering
-    void handleEventsOfEmptyBlock (const juce::MidiBuffer& midi) noexcept;
-    void fillRatios (int first, int end, double tune) noexcept;
-    void renderAllVoices (juce::AudioBuffer<float>& output, int first, int count) noexcept;
-    void renderVoice (EngineVoice& voice, juce::AudioBuffer<float>& output, int first, int count) noexcept;
-
-    std::array<EngineVoice, numVoices> voices;
-    std::shared_ptr<SampleData> currentSample;
-    std::shared_ptr<SampleData> pendingSample;
-    bool pendingValid = false;
-    std::atomic<int> swapFlag { 0 };
-    std::array<std::shared_ptr<SampleData>, releaseSlots> releaseQueue;
-    int releaseCount = 0;
-    // Audio-thread only: retired samples that found the flag busy or the queue full, passed to
-    // the queue at the next successful take so the audio thread does not free them.
-    std::array<std::shared_ptr<SampleData>, numVoices> heldBackSamples;
-    int heldBackCount = 0;
-    double sampleRate = 44100.0;
-    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> pitchBend { 0.0 };
-    std::vector<float> ratioBuffer;
+    VoicePool voices;
     RenderPath renderPath = RenderPath::batched;
     VoiceBatchRender batchRender;
-    uint64_t noteCounter = 1;
-    HeldNoteStack heldNotes;
-    int glideSourceNote = -1;
-    int64_t sampleClock = 0;
-    int64_t lastNoteOffClock = -1000000;
+    SampleHandOver handOver;
+    double sampleRate = 44100.0;
+    PitchState pitch;
+    NoteState notes;
 };
 } // namespace qv

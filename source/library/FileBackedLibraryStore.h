@@ -1,13 +1,15 @@
 #pragma once
 
+#include "library/CategoryIndex.h"
+#include "library/LibraryFile.h"
 #include "library/LibraryIds.h"
 #include "library/MetadataStore.h"
+#include "library/NamedLibraryLock.h"
 
 #include <juce_core/juce_core.h>
 
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace qv
@@ -22,16 +24,6 @@ struct LibraryEntry
     bool missing = false;
     SampleMetadata metadata;
 };
-
-/** Files (not folders) below folder, at any depth, for which accept(file name) is true, in the order
-    a depth-first walk meets them. Symbolic links to folders are followed, but no real folder is
-    entered twice, so link cycles end. Any thread but the audio thread. */
-juce::Array<juce::File> findFilesBelow (const juce::File& folder,
-                                        const std::function<bool (const juce::String&)>& accept);
-
-/** Files below folder whose names match one of the wildcard's patterns (separated by ";" or ",")
-    without regard to letter case, as audio extensions must match on every platform. */
-juce::Array<juce::File> findFilesMatching (const juce::File& folder, const juce::String& wildcard);
 
 /** The sample library that every instance on the machine shares through one XML file. Every change
     takes the locks, re-reads the file, applies the change and writes the whole file back; reads are
@@ -53,6 +45,8 @@ public:
     void restoreFromValueTree (const juce::ValueTree& state) override;
 
     static juce::File getDefaultLibraryFile();
+
+    /** Shared by every store of the process, taken after a store's own lock. */
     static juce::CriticalSection& getProcessLock();
 
     /** Re-reads the file into memory; a missing or unreadable file leaves memory as it was. */
@@ -65,7 +59,7 @@ public:
     /** The outcome of the last write, also for operations that return nothing (save). */
     juce::Result getLastWriteResult() const;
 
-    juce::File getLibraryFile() const { return libraryFile; }
+    juce::File getLibraryFile() const { return libraryFile.getFile(); }
 
     // Operations (message thread). Each fails only when the library file could not be written,
     // importFolder also with its own two messages.
@@ -88,30 +82,28 @@ public:
     static std::optional<SampleMetadata> metadataFromNode (const juce::ValueTree& node);
 
 private:
-    enum class ReadOutcome { noFile, loaded, unreadable };
-
     juce::Result mutateLocked (const std::function<void()>& edit);
-    ReadOutcome readFile();
-    juce::Result moveUnreadableFileAside();
-    juce::Result saveToDisk();
-    juce::Result writeTreeTo (const juce::File& target) const;
-    juce::ValueTree ensureSampleNode (const juce::File& file);
-    juce::ValueTree findSampleNode (const juce::String& path) const;
-    juce::ValueTree appendSampleNode (const juce::File& file);
-    juce::ValueTree appendSampleNode (const juce::File& file, const juce::String& category);
+    LibraryFile::ReadOutcome readFile();
 
-    const std::vector<juce::ValueTree>& samplesOfCategory (const juce::String& category) const;
-    void forgetCategoryIndex();
+    /** Every change takes these in this order and releases them in reverse: own, then
+        getProcessLock(), then named. Reads take own alone. */
+    struct Locks
+    {
+        juce::CriticalSection own;
+        NamedLibraryLock named;
+    };
 
-    juce::ValueTree tree;
-    juce::File libraryFile;
-    juce::CriticalSection lock;
-    juce::InterProcessLock processLock { "QuorvelLibraryStore" };
-    juce::Result lastWriteResult = juce::Result::ok();
+    /** Guarded by locks.own: held by every read and for the whole of a change. */
+    struct Library
+    {
+        juce::ValueTree tree;
+        juce::Result lastWriteResult = juce::Result::ok();
+        mutable CategoryIndex categoryIndex;
+    };
 
-    // The Sample elements of each category in library order, built on the first query after a change.
-    mutable std::unordered_map<juce::String, std::vector<juce::ValueTree>> categoryIndex;
-    mutable bool categoryIndexValid = false;
+    const LibraryFile libraryFile; // fixed at construction, read without a lock
+    Locks locks;
+    Library library;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileBackedLibraryStore)
 };

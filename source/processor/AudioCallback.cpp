@@ -1,5 +1,6 @@
 #include "processor/QuorvelProcessor.h"
 
+#include "engine/Units.h"
 #include "processor/Parameters.h"
 
 #include <cmath>

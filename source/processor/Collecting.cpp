@@ -1,5 +1,6 @@
 #include "processor/Collecting.h"
 
+#include "library/FolderWalk.h"
 #include "platform/Platform.h"
 #include "processor/QuorvelProcessor.h"
 

@@ -1,7 +1,5 @@
 #include "processor/Parameters.h"
 
-#include <cmath>
-
 namespace qv
 {
 namespace
@@ -62,10 +60,5 @@ Layout createParameterLayout()
     addFloat (layout, "lofiMix", "Grusk Mix", 0.0f, 100.0f, 1.0f, 100.0f);
     addBool (layout, "reverseOn", "Reverse");
     return layout;
-}
-
-float decibelsToGain (float decibels) noexcept
-{
-    return decibels > -100.0f ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
 }
 } // namespace qv

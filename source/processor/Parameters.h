@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Units.h" // decibelsToGain: the law of the "outputGain" parameter
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -8,9 +10,6 @@ namespace qv
 {
 /** The 27 parameters in layout order (also the order the host lists them). */
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-
-/** Output gain from decibels: 10^(dB / 20), and exactly 0 at or below -100 dB. */
-float decibelsToGain (float decibels) noexcept;
 
 /** Parameter ids in the order the processor caches their raw values. */
 namespace ParamIds

@@ -1,7 +1,7 @@
 #include "processor/Presets.h"
 
+#include "library/ContentFolders.h"
 #include "platform/Platform.h"
-#include "processor/ContentFolders.h"
 #include "processor/QuorvelProcessor.h"
 #include "processor/StateTree.h"
 

@@ -1,7 +1,7 @@
 #include "processor/QuorvelProcessor.h"
 
+#include "library/ContentFolders.h"
 #include "library/FactoryContent.h"
-#include "processor/ContentFolders.h"
 #include "processor/Parameters.h"
 #include "processor/Printing.h"
 #include "platform/Platform.h"

@@ -194,6 +194,9 @@ public:
     // The editor's side
     /** The parameter tree, through which the editor reads and changes parameters. */
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
+    FileBackedLibraryStore& getLibraryStore() noexcept { return libraryStore; }
+    VaultSettings getVaultSettings() const { return vaultSettings; }
+    void setVaultSettings (const VaultSettings& s) { vaultSettings = s; }
     /** The editor's last scale, kept with the host state. Any thread: state saving reads it on
         the host's thread while the editor writes it. */
     float getGuiScale() const noexcept { return guiScale.load (std::memory_order_relaxed); }

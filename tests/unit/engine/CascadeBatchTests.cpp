@@ -1,11 +1,13 @@
-// The batch cascade against the voice's own one-value-at-a-time cascade: the same outputs and
+// The batch cascade against the voices' one-value-at-a-time cascade: the same outputs and
 // final states to the bit, on every SIMD target this build carries.
 #include "engine/CascadeBatch.h"
-#include "engine/VoiceEngine.h"
+
+#include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -15,8 +17,7 @@ namespace
 {
 struct LaneScript
 {
-    EngineVoice voice;   // the reference: its own sections and states
-    CascadeBatch::Sections sections {};
+    AntiAliasCascade reference;   // one value at a time, with its own states
     CascadeBatch::States z1 {}, z2 {};
     std::vector<double> input;
     std::vector<int> resets;
@@ -36,16 +37,11 @@ bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof (double)
 void makeLane (LaneScript& lane, juce::Random& random, int maxSteps, int resetsPerLane)
 {
     const double sourceRate = random.nextBool() ? 44100.0 : 96000.0;
-    lane.voice.designAntiAliasFilter (0.25 + 63.75 * random.nextDouble(), sourceRate);
+    lane.reference.design (0.25 + 63.75 * random.nextDouble(), sourceRate);
     for (int k = 0; k < 200; ++k)
-        lane.voice.filterSample (0, random.nextFloat() * 2.0 - 1.0);
-    for (size_t k = 0; k < (size_t) CascadeBatch::numSections; ++k)
-    {
-        const auto& s = lane.voice.aaSections[k];
-        lane.sections[k] = { s.b0, s.b1, s.b2, s.a1, s.a2 };
-        lane.z1[k] = lane.voice.aaZ1[0][k];
-        lane.z2[k] = lane.voice.aaZ2[0][k];
-    }
+        lane.reference.process (0, random.nextFloat() * 2.0 - 1.0);
+    lane.z1 = lane.reference.z1[0];
+    lane.z2 = lane.reference.z2[0];
     const int steps = random.nextInt (maxSteps + 1);
     for (int s = 0; s < steps; ++s)
         lane.input.push_back ((double) (random.nextFloat() * 2.0f - 1.0f));
@@ -61,11 +57,11 @@ std::vector<double> referenceOutput (LaneScript& lane)
     for (int s = 0; s < (int) lane.input.size(); ++s)
     {
         for (; nextReset < lane.resets.size() && lane.resets[nextReset] <= s; ++nextReset)
-            lane.voice.clearFilterStates();
-        out.push_back (lane.voice.filterSample (0, lane.input[(size_t) s]));
+            lane.reference.clearStates();
+        out.push_back (lane.reference.process (0, lane.input[(size_t) s]));
     }
     if (nextReset < lane.resets.size())
-        lane.voice.clearFilterStates();
+        lane.reference.clearStates();
     return out;
 }
 
@@ -105,7 +101,7 @@ TEST_P (CascadeBatchOnTarget, MatchesTheVoiceCascadeToTheBit)
         for (int l = 0; l < c.lanes; ++l)
         {
             auto& script = scripts[(size_t) l];
-            lanes[(size_t) l] = { &script.sections, &script.z1, &script.z2, (int) script.input.size(),
+            lanes[(size_t) l] = { &script.reference.sections, &script.z1, &script.z2, (int) script.input.size(),
                                   script.resets.data(), (int) script.resets.size() };
             for (size_t s = 0; s < script.input.size(); ++s)
                 batch.laneData (l)[s * CascadeBatch::stride] = script.input[s];
@@ -122,8 +118,8 @@ TEST_P (CascadeBatchOnTarget, MatchesTheVoiceCascadeToTheBit)
             EXPECT_EQ (mismatches, 0) << "lane " << l << " of " << expected.size() << " steps";
             for (size_t k = 0; k < (size_t) CascadeBatch::numSections; ++k)
             {
-                EXPECT_TRUE (sameBits (script.z1[k], script.voice.aaZ1[0][k])) << "lane " << l << " section " << k;
-                EXPECT_TRUE (sameBits (script.z2[k], script.voice.aaZ2[0][k])) << "lane " << l << " section " << k;
+                EXPECT_TRUE (sameBits (script.z1[k], script.reference.z1[0][k])) << "lane " << l << " section " << k;
+                EXPECT_TRUE (sameBits (script.z2[k], script.reference.z2[0][k])) << "lane " << l << " section " << k;
             }
         }
     }

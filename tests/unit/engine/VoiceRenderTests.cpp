@@ -18,7 +18,7 @@ double cascadeMagnitude (const EngineVoice& voice, double hz, double sampleRate)
 {
     const std::complex<double> z = std::polar (1.0, -juce::MathConstants<double>::twoPi * hz / sampleRate);
     std::complex<double> h = 1.0;
-    for (const auto& s : voice.aaSections)
+    for (const auto& s : voice.antiAlias.sections)
         h *= (s.b0 + s.b1 * z + s.b2 * z * z) / (1.0 + s.a1 * z + s.a2 * z * z);
     return std::abs (h);
 }
@@ -44,14 +44,14 @@ double maxPowerNear (const std::vector<double>& power, double binHz, double hz, 
 TEST (AntiAliasDesign, CutoffFollowsTheRateAndRedesignsOnlyOnAOnePercentChange)
 {
     EngineVoice voice;
-    voice.designAntiAliasFilter (2.0, 48000.0);
-    EXPECT_DOUBLE_EQ (voice.aaCutoff, 0.225 * 48000.0);
-    voice.designAntiAliasFilter (0.5, 48000.0);
-    EXPECT_DOUBLE_EQ (voice.aaCutoff, 0.45 * 48000.0);
-    voice.designAntiAliasFilter (0.5 * 1.0099, 48000.0);
-    EXPECT_DOUBLE_EQ (voice.aaCutoff, 0.45 * 48000.0) << "below 1 %: kept";
-    voice.designAntiAliasFilter (2.0 * 1.011, 48000.0);
-    EXPECT_DOUBLE_EQ (voice.aaCutoff, 0.45 * 48000.0 / 2.022) << "at 1 % or more: redesigned";
+    voice.antiAlias.design (2.0, 48000.0);
+    EXPECT_DOUBLE_EQ (voice.antiAlias.cutoff, 0.225 * 48000.0);
+    voice.antiAlias.design (0.5, 48000.0);
+    EXPECT_DOUBLE_EQ (voice.antiAlias.cutoff, 0.45 * 48000.0);
+    voice.antiAlias.design (0.5 * 1.0099, 48000.0);
+    EXPECT_DOUBLE_EQ (voice.antiAlias.cutoff, 0.45 * 48000.0) << "below 1 %: kept";
+    voice.antiAlias.design (2.0 * 1.011, 48000.0);
+    EXPECT_DOUBLE_EQ (voice.antiAlias.cutoff, 0.45 * 48000.0 / 2.022) << "at 1 % or more: redesigned";
 }
 
 TEST (AntiAliasDesign, CascadeIsATwelfthOrderButterworth)
@@ -59,15 +59,15 @@ TEST (AntiAliasDesign, CascadeIsATwelfthOrderButterworth)
     EngineVoice voice;
     for (const double rate : { 1.0, 2.0, 4.0, 16.0 })
     {
-        voice.designAntiAliasFilter (rate, 48000.0);
-        for (const double hz : { 100.0, 1000.0, 0.5 * voice.aaCutoff, voice.aaCutoff, 1.2 * voice.aaCutoff, 1.5 * voice.aaCutoff })
+        voice.antiAlias.design (rate, 48000.0);
+        for (const double hz : { 100.0, 1000.0, 0.5 * voice.antiAlias.cutoff, voice.antiAlias.cutoff, 1.2 * voice.antiAlias.cutoff, 1.5 * voice.antiAlias.cutoff })
         {
             if (hz >= 24000.0)
                 continue;
-            const double expected = butterworthMagnitude (hz, voice.aaCutoff, 48000.0);
+            const double expected = butterworthMagnitude (hz, voice.antiAlias.cutoff, 48000.0);
             EXPECT_NEAR (toDecibels (cascadeMagnitude (voice, hz, 48000.0)), toDecibels (expected), 0.01) << rate << " " << hz;
         }
-        EXPECT_NEAR (toDecibels (cascadeMagnitude (voice, voice.aaCutoff, 48000.0)), -3.0103, 0.01);
+        EXPECT_NEAR (toDecibels (cascadeMagnitude (voice, voice.antiAlias.cutoff, 48000.0)), -3.0103, 0.01);
     }
 }
 

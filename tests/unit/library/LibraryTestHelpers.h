@@ -1,8 +1,9 @@
 #pragma once
 
 #include "TestFiles.h"
+#include "library/ContentFolders.h"
 #include "library/FileBackedLibraryStore.h"
-#include "processor/ContentFolders.h"
+#include "library/FolderWalk.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 // Construction defaults, the content folders taken from the environment, the reverse switch's
 // thread hand-off and the timer.
-#include "processor/ContentFolders.h"
+#include "library/ContentFolders.h"
 #include "processor/QuorvelProcessor.h"
 
 #include "ScopedEnvironment.h"

@@ -1,4 +1,4 @@
-#include "processor/ContentFolders.h"
+#include "library/ContentFolders.h"
 
 #include "platform/Platform.h"
 

@@ -1,0 +1,82 @@
+#include "library/LibraryFile.h"
+
+#include "platform/Platform.h"
+
+#include <cstdio>
+
+namespace qv
+{
+namespace
+{
+bool renameFile (const juce::File& from, const juce::File& to)
+{
+   #if JUCE_WINDOWS
+    return _wrename (from.getFullPathName().toWideCharPointer(), to.getFullPathName().toWideCharPointer()) == 0;
+   #else
+    return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+   #endif
+}
+
+juce::Result writeTreeTo (const juce::File& target, const juce::ValueTree& library)
+{
+    const auto xml = library.createXml();
+    if (xml == nullptr)
+        return juce::Result::fail ("Could not write " + target.getFullPathName());
+
+    juce::TemporaryFile temporary (target);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk())
+            return juce::Result::fail ("Could not write " + target.getFullPathName());
+
+        xml->writeTo (out);
+        out.flush();
+        if (out.getStatus().failed())
+            return juce::Result::fail ("Could not write " + target.getFullPathName());
+    }
+
+    // The rename replaces the file in one step where the system allows it; where it refuses to
+    // replace an existing file, the temporary file overwrites it instead.
+    if (renameFile (temporary.getFile(), target) || temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::ok();
+
+    return juce::Result::fail ("Could not write " + target.getFullPathName());
+}
+} // namespace
+
+LibraryFile::ReadOutcome LibraryFile::readInto (juce::ValueTree& library) const
+{
+    if (file.getFullPathName().isEmpty() || ! platform::isExistingFile (file))
+        return ReadOutcome::noFile;
+
+    const auto xml = juce::parseXML (file);
+    if (xml == nullptr)
+        return ReadOutcome::unreadable;
+
+    auto loaded = juce::ValueTree::fromXml (*xml);
+    if (! loaded.isValid() || loaded.getType() != library.getType())
+        return ReadOutcome::unreadable;
+
+    library = loaded;
+    return ReadOutcome::loaded;
+}
+
+// A file we cannot read may still be someone's library (a newer format, a hand edit gone wrong):
+// it is kept beside the new file instead of being overwritten.
+juce::Result LibraryFile::moveAside() const
+{
+    const auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + ".unreadable"
+                                            + file.getFileExtension())
+                           .getNonexistentSibling();
+    if (file.moveFileTo (aside))
+        return juce::Result::ok();
+
+    return juce::Result::fail ("Could not move aside the unreadable " + file.getFullPathName());
+}
+
+juce::Result LibraryFile::write (const juce::ValueTree& library) const
+{
+    file.getParentDirectory().createDirectory();
+    return writeTreeTo (file, library);
+}
+} // namespace qv
