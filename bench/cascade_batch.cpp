@@ -3,7 +3,7 @@
 // target of this CPU. frames_per_second counts filtered frames of all recurrences.
 #include "engine/CascadeBatch.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <benchmark/benchmark.h>
 

@@ -178,14 +178,14 @@ void VoiceBatchRender::buildHistory (const VoicePlan& plan, const double* filter
     ring = r;
 }
 
-void VoiceBatchRender::interpolate (const VoicePlan& plan, PerSample<float>& values) const noexcept
+void VoiceBatchRender::interpolate (const VoicePlan& plan, PerSample<float>& into) const noexcept
 {
     // Samples past the source end read the four leading zeros, which interpolate to exactly 0.
     const float* h = history.data();
     for (size_t i = 0; i < (size_t) plan.numSamples; ++i)
     {
         const float* p = h + plan.historyAt[i];
-        values[i] = cubicInterpolate (plan.t[i], p[0], p[1], p[2], p[3]);
+        into[i] = cubicInterpolate (plan.t[i], p[0], p[1], p[2], p[3]);
     }
 }
 

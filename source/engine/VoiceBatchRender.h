@@ -59,7 +59,7 @@ private:
     void assignLanes (EngineVoice* voices, int numVoices) noexcept;
     void gatherInput (const EngineVoice& voice, const VoicePlan& plan, int channel) noexcept;
     void buildHistory (const VoicePlan& plan, const double* filtered, std::array<float, 4>& ring) noexcept;
-    void interpolate (const VoicePlan& plan, PerSample<float>& values) const noexcept;
+    void interpolate (const VoicePlan& plan, PerSample<float>& into) const noexcept;
     void mixVoice (EngineVoice& voice, const VoicePlan& plan, juce::AudioBuffer<float>& output, int first) noexcept;
 
     std::vector<VoicePlan> plans;
