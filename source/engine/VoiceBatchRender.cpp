@@ -25,6 +25,16 @@ void VoiceBatchRender::prepare (int numVoices)
     history.assign ((size_t) (pieceLength * maxFramesPerSample + 4 * (pieceLength + 2)), 0.0f);
 }
 
+bool VoiceBatchRender::canRender (const EngineVoice* voices, int numVoices) const noexcept
+{
+    if (plans.empty())
+        return false;
+    for (int v = 0; v < numVoices; ++v)
+        if (isPlaying (voices[v]) && voices[v].stretch && ! (voices[v].baseRatio <= (double) maxFramesPerSample))
+            return false;
+    return true;
+}
+
 void VoiceBatchRender::render (EngineVoice* voices, int numVoices, const float* ratios, juce::AudioBuffer<float>& output,
                                int first, int count) noexcept
 {

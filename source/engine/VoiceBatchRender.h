@@ -28,7 +28,10 @@ public:
     /** Sizes the plans and the cascade storage for a pool of voices. Allocates. */
     void prepare (int numVoices);
 
-    bool isPrepared() const noexcept { return ! plans.empty(); }
+    /** Whether the storage holds what these voices can filter: once prepared, unless a STRETCH
+        voice's source plays faster than maxFramesPerSample frames per output sample (a source
+        rate of about a hundred times the output's), which only the one-voice render takes. */
+    bool canRender (const EngineVoice* voices, int numVoices) const noexcept;
 
     /** Renders the voices over [first, first + count) of the output, adding to it; `ratios` holds
         the block's per-sample pitch multipliers. Never allocates. */

@@ -101,8 +101,9 @@ void VoiceEngine::fillRatios (int first, int end, double tune) noexcept
 
 void VoiceEngine::renderAllVoices (juce::AudioBuffer<float>& output, int first, int count) noexcept
 {
-    // Until prepare has sized its storage, the batched render cannot run.
-    if (renderPath == RenderPath::batched && batchRender.isPrepared())
+    // Both renders give the same output, so a segment the batched one cannot take goes through
+    // the other.
+    if (renderPath == RenderPath::batched && batchRender.canRender (voices.data(), numVoices))
     {
         batchRender.render (voices.data(), numVoices, pitch.ratios.data(), output, first, count);
         return;

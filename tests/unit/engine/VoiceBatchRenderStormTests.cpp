@@ -170,6 +170,7 @@ const StormCase stormCases[] = {
     { "StealsInAFullPool", 44100.0, 512, 2, 1, 44100.0, 8000, 50, 90, 0, false, false, false, false, 16, 20000 },
     { "TinyLoopMonoOutStereoSample", 48000.0, 1, 1, 2, 32000.0, 400, 10, 60, 0, false, false, false, false, 6, 6000 },
     { "StretchLegatoAt44k", 44100.0, 1, 2, 2, 44100.0, 15000, 1000, 14000, 1, true, true, true, false, 16, 7000 },
+    { "StretchFromASourceFarFasterThanTheOutput", 48000.0, 64, 2, 1, 9600000.0, 120000, 0, 0, 0, true, false, false, false, 4, 4000 },
 };
 
 std::string caseName (const ::testing::TestParamInfo<StormCase>& info) { return info.param.name; }
