@@ -55,6 +55,8 @@ QuorvelEditor::QuorvelEditor (QuorvelProcessor& processorToUse)
     }
 
     installCommandHandlers();
+    setupMissingSampleService();
+    sessionDrop = makeSessionDropCallbacks();
 
     setupSizing();
     setGruskDrawerOpen (processor.getGruskDrawerOpen());

@@ -3,6 +3,9 @@
 #include "editor/EditorCommands.h"
 #include "editor/FileChooserSlot.h"
 #include "editor/ProcessorView.h"
+#include "editor/SessionDragText.h"
+#include "editor/SessionDropCallbacks.h"
+#include "editor/StatusTexts.h"
 #include "editor/look/ArcadeLookAndFeel.h"
 #include "editor/panels/GruskDrawer.h"
 #include "editor/panels/LibraryPanel.h"
@@ -15,6 +18,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <memory>
+#include <optional>
 #include <utility>
 
 // The cabinet's design canvas: every child has a fixed rectangle on it, in units of the artwork's
@@ -189,12 +194,24 @@ public:
     /** The curve buttons show the processor's fade curves. */
     void updateFadeCurveButtons();
     /** Loads an audio file as the new sample: the screen powers on, or the status line says why not. */
-    void loadToken (const juce::File& file);
+    juce::Result loadToken (const juce::File& file);
     /** One timer tick: Vault, sample watch, power-on, token slot, reverse, drawer fade, voice and
         information lines, screen. */
     void tick();
     /** Steps through the presets by delta and says what it brought. */
     void browsePreset (int delta);
+
+    /** Loads the sample a text from another program's session names (a path, a file URL or a
+        library sample's name) and trims it to the event range the text gives; the status line
+        says when nothing could be resolved. */
+    void resolveSessionDragText (const juce::String& text);
+    SessionDropCallbacks& getSessionDropCallbacks() noexcept { return *sessionDrop; }
+
+    // The missing-file service
+    /** Asks for the missing sample's replacement, then recovers from it. */
+    void locateMissingFile();
+    /** Asks for a folder, then recovers from the first file below it named like the missing one. */
+    void locateMissingFolder();
 
     // juce::FileDragAndDropTarget: every drag is accepted; the drop picks the file.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -308,6 +325,13 @@ private:
     void chooseAndInsertToken();
     void saveMetadata();
 
+    std::unique_ptr<SessionDropCallbacks> makeSessionDropCallbacks();
+    void applyEventRange (const session::EventPositions& positions);
+
+    void setupMissingSampleService();
+    void searchLibraryForMissing();
+    void showRecovery (const std::optional<status::Line>& line);
+
     void showFadeCurves (const ProcessorView& view);
     void startPowerOn();
     void watchSample();
@@ -345,6 +369,7 @@ private:
     Switches switches;
     EditSliders sliders;
     Choosers choosers;
+    std::unique_ptr<SessionDropCallbacks> sessionDrop;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelEditor)
 };

@@ -85,7 +85,7 @@ void QuorvelEditor::showFadeCurves (const ProcessorView& view)
     buttons.fadeOutCurve.setButtonText (status::fadeCurveButton (view.fadeOutCurve));
 }
 
-void QuorvelEditor::loadToken (const juce::File& file)
+juce::Result QuorvelEditor::loadToken (const juce::File& file)
 {
     const auto result = processor.loadSampleFile (file);
 
@@ -98,6 +98,7 @@ void QuorvelEditor::loadToken (const juce::File& file)
         setStatus (status::loadFailed + result.getErrorMessage(), true);
     else
         startPowerOn();
+    return result;
 }
 
 void QuorvelEditor::startPowerOn()

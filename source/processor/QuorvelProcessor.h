@@ -194,7 +194,9 @@ public:
     // The editor's side
     /** The parameter tree, through which the editor reads and changes parameters. */
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
+    /** The shared sample library, which the editor's library panel browses and edits. */
     FileBackedLibraryStore& getLibraryStore() noexcept { return libraryStore; }
+    /** The Vault's output format, which the Vault controls switch. Message thread. */
     VaultSettings getVaultSettings() const { return vaultSettings; }
     void setVaultSettings (const VaultSettings& s) { vaultSettings = s; }
     /** The editor's last scale, kept with the host state. Any thread: state saving reads it on

@@ -1,10 +1,11 @@
 // What a DAW hears from the built bundle: a sample loaded at start-up and played from MIDI comes
 // out at its pitch and level, and the output gain and the lofi switch change what arrives.
+#include "AudioMeasure.h"
 #include "HostFixture.h"
+#include "ScopedEnvironment.h"
 #include "TestFiles.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <set>
 
@@ -15,35 +16,8 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
-/** Frequency from the rising zero crossings, interpolated between samples. */
-double zeroCrossingFrequency (const float* x, int n)
-{
-    double first = -1.0, last = -1.0;
-    int periods = 0;
-    for (int i = 1; i < n; ++i)
-    {
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double t = (i - 1) + (double) -x[i - 1] / (double) (x[i] - x[i - 1]);
-            if (first < 0.0)
-                first = t;
-            else
-            {
-                last = t;
-                ++periods;
-            }
-        }
-    }
-    return periods > 0 ? periods * rate / (last - first) : 0.0;
-}
-
-double rms (const float* x, int n)
-{
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        sum += (double) x[i] * x[i];
-    return n > 0 ? std::sqrt (sum / n) : 0.0;
-}
+using qv::test::rms;
+using qv::test::zeroCrossingFrequency;
 
 /** A plug-in instance that loaded a 440 Hz sine at construction, through QUORVEL_AUTOLOAD. */
 class LoadedPlugin
@@ -53,9 +27,10 @@ public:
     {
         const auto wav = folder.file ("hosttone.wav");
         EXPECT_TRUE (qv::test::writeWav (wav, qv::test::makeSine (440.0, rate, (int) (2 * rate), 0.5f), rate));
-        ::setenv ("QUORVEL_AUTOLOAD", wav.getFullPathName().toRawUTF8(), 1);
-        plugin = createPlugin (rate, blockSize);
-        ::unsetenv ("QUORVEL_AUTOLOAD");
+        {
+            const qv::test::ScopedEnvironment autoload ("QUORVEL_AUTOLOAD", wav.getFullPathName());
+            plugin = createPlugin (rate, blockSize);
+        }
         if (plugin != nullptr)
             plugin->prepareToPlay (rate, blockSize);
     }
@@ -158,7 +133,7 @@ TEST (HostAudio, loadedSamplePlaysAtItsPitchAndLevel)
         for (int c = 0; c < 2; ++c)
         {
             const float* steady = out.getReadPointer (c) + steadyStart;
-            EXPECT_NEAR (zeroCrossingFrequency (steady, steadyLength), hz, hz * 0.003) << "note " << note;
+            EXPECT_NEAR (zeroCrossingFrequency (steady, 0, steadyLength, rate), hz, hz * 0.003) << "note " << note;
             EXPECT_NEAR (rms (steady, steadyLength), 0.5 / std::sqrt (2.0), 0.02) << "note " << note;
         }
     }

@@ -2,14 +2,17 @@
 // through scripts/with-display.sh): its size and aspect as the host resizes it, the scale kept in
 // the host state, many opens and closes, the processor's timers afterwards, and the host tool's
 // screenshot.
+#include "AudioMeasure.h"
 #include "HostFixture.h"
 #include "HostWindow.h"
+#include "ScopedEnvironment.h"
 #include "Screenshot.h"
 #include "TestFiles.h"
 
 #include <thread>
 
 using namespace qv::host;
+using qv::test::rms;
 
 namespace
 {
@@ -105,9 +108,11 @@ TEST (HostEditor, theProcessorsTimersStillTickAfterTheWindowClosed)
     audio.clear ((int) (rate / 2), (int) (rate / 2));
     const auto wav = folder.file ("half.wav");
     ASSERT_TRUE (qv::test::writeWav (wav, audio, rate));
-    ::setenv ("QUORVEL_AUTOLOAD", wav.getFullPathName().toRawUTF8(), 1);
-    auto plugin = createPlugin (rate, blockSize);
-    ::unsetenv ("QUORVEL_AUTOLOAD");
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    {
+        const qv::test::ScopedEnvironment autoload ("QUORVEL_AUTOLOAD", wav.getFullPathName());
+        plugin = createPlugin (rate, blockSize);
+    }
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (rate, blockSize);
 

@@ -1,6 +1,7 @@
 // Recording a take into the Vault from the plug-in's own "VAULT REC" control, clicked with the X
 // server's pointer in the host's window, while the host plays MIDI through the built bundle: the
 // take that lands in the Vault folder holds what the host received, at its pitch and level.
+#include "AudioMeasure.h"
 #include "HostFixture.h"
 #include "HostWindow.h"
 #include "ScopedEnvironment.h"
@@ -58,33 +59,6 @@ struct Recording
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     juce::AudioBuffer<float> heard { 2, 0 };
 };
-
-/** The frequency of a steady tone from its rising zero crossings, placed between samples. */
-double zeroCrossingHz (const float* x, int n)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (int i = 1; i < n; ++i)
-    {
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double at = (double) (i - 1) + (double) -x[i - 1] / (double) (x[i] - x[i - 1]);
-            if (first < 0.0)
-                first = at;
-            last = at;
-            ++crossings;
-        }
-    }
-    return crossings > 1 ? (double) (crossings - 1) * rate / (last - first) : 0.0;
-}
-
-double rmsOf (const float* x, int n)
-{
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        sum += (double) x[i] * x[i];
-    return std::sqrt (sum / n);
-}
 
 juce::AudioBuffer<float> readWav (const juce::File& file, double& sampleRate)
 {
@@ -148,12 +122,12 @@ TEST (HostVault, aTakeStartedFromTheWindowHoldsWhatTheHostReceived)
     {
         const float* recorded = take.getReadPointer (channel, from);
         const float* received = r.heard.getReadPointer (channel, from);
-        EXPECT_NEAR (zeroCrossingHz (received, length), expectedHz, 2.0) << channel;
-        EXPECT_NEAR (zeroCrossingHz (recorded, length), expectedHz, 2.0) << channel;
+        EXPECT_NEAR (qv::test::zeroCrossingFrequency (received, 0, length, rate), expectedHz, 2.0) << channel;
+        EXPECT_NEAR (qv::test::zeroCrossingFrequency (recorded, 0, length, rate), expectedHz, 2.0) << channel;
 
-        const double heardLevel = rmsOf (received, length);
+        const double heardLevel = qv::test::rms (received, length);
         ASSERT_GT (heardLevel, 0.05) << channel;
-        EXPECT_NEAR (rmsOf (recorded, length) / heardLevel, 1.0, 0.02) << channel;
+        EXPECT_NEAR (qv::test::rms (recorded, length) / heardLevel, 1.0, 0.02) << channel;
 
         // Sample for sample, within the 16-bit form's steps.
         float largest = 0.0f;

@@ -1,6 +1,7 @@
 // Editing the sample on the plug-in's screen with real pointer events, made by the X server under
 // the display the test command provides, through the built bundle in our host: a drag of each
 // handle changes what the host hears, and the wheel zooms the screen.
+#include "AudioMeasure.h"
 #include "HostFixture.h"
 #include "HostWindow.h"
 #include "ScopedEnvironment.h"
@@ -9,6 +10,7 @@
 #include "TestFiles.h"
 
 using namespace qv::host;
+using qv::test::rms;
 
 namespace
 {

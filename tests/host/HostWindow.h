@@ -60,14 +60,6 @@ struct EditorWindow
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
-inline double rms (const juce::AudioBuffer<float>& b, int start, int length)
-{
-    double sum = 0.0;
-    for (int i = start; i < start + length; ++i)
-        sum += (double) b.getSample (0, i) * b.getSample (0, i);
-    return std::sqrt (sum / length);
-}
-
 /** Holds a note for the given number of blocks, then stops all sound; what the host heard. */
 inline juce::AudioBuffer<float> playNote (juce::AudioPluginInstance& plugin, int note, int blocks, int blockSize)
 {

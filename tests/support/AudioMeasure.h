@@ -1,6 +1,7 @@
 #pragma once
 
-// Measurements of rendered audio for tests: level, pitch and spectrum.
+// Measurements of rendered audio for tests: level, pitch and spectrum. Builds for the host tests
+// too, so it names none of the program's classes.
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
@@ -24,6 +25,32 @@ inline double rms (const float* x, int n)
     for (int i = 0; i < n; ++i)
         sum += (double) x[i] * x[i];
     return std::sqrt (sum / n);
+}
+
+/** RMS of the first channel over [start, start + length). */
+inline double rms (const juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    return rms (buffer.getReadPointer (0, start), length);
+}
+
+/** Mean frequency over [start, start + length) from interpolated upward zero crossings. */
+inline double zeroCrossingFrequency (const float* x, int start, int length, double sampleRate)
+{
+    double first = -1.0, lastCrossing = -1.0;
+    int crossings = 0;
+    for (int i = start + 1; i < start + length; ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double at = (i - 1) + (double) x[i - 1] / ((double) x[i - 1] - (double) x[i]);
+            if (first < 0.0)
+                first = at;
+            else
+                ++crossings;
+            lastCrossing = at;
+        }
+    }
+    return crossings > 0 ? crossings * sampleRate / (lastCrossing - first) : 0.0;
 }
 
 inline double toDecibels (double gain) { return 20.0 * std::log10 (std::max (gain, 1.0e-30)); }

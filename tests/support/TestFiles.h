@@ -1,9 +1,10 @@
 #pragma once
 
 // Temporary folders and audio fixtures made inside tests.
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "TestSignals.h"
 
-#include <cmath>
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 namespace qv::test
 {
@@ -28,19 +29,6 @@ private:
     juce::File folder;
 };
 
-/** A sine of the given frequency and amplitude in every channel. */
-inline juce::AudioBuffer<float> makeSine (double hz, double sampleRate, int frames, float amplitude = 0.5f, int channels = 1)
-{
-    juce::AudioBuffer<float> buffer (channels, frames);
-    for (int i = 0; i < frames; ++i)
-    {
-        const auto v = (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / sampleRate));
-        for (int c = 0; c < channels; ++c)
-            buffer.setSample (c, i, v);
-    }
-    return buffer;
-}
-
 /** Writes a buffer as a PCM WAV file; true on success. */
 inline bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bits = 24)
 {
@@ -55,5 +43,25 @@ inline bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& bu
         return false;
     stream.release();
     return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+/** A sine tone as writeTone writes it: a 16-bit mono half second at 44.1 kHz unless told. */
+struct Tone
+{
+    double hz = 440.0;
+    int frames = 22050;
+    double sampleRate = 44100.0;
+    int channels = 1;
+    int bits = 16;
+};
+
+/** Writes the tone (amplitude 0.5) as a WAV file, making its folder first; the test fails if the
+    file cannot be written. */
+inline juce::File writeTone (const juce::File& file, const Tone& tone = {})
+{
+    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE (writeWav (file, makeSine (tone.hz, tone.sampleRate, tone.frames, 0.5f, tone.channels), tone.sampleRate, tone.bits))
+        << file.getFullPathName();
+    return file;
 }
 } // namespace qv::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/FileChooserSlot.h"
+#include "editor/panels/LibraryRows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,25 +11,49 @@ namespace qv
 {
 class QuorvelProcessor;
 
-/** The cabinet's view of the shared sample library and the Vault's controls, in its amber frame. */
-class LibraryPanel : public juce::Component
+/** The cabinet's view of the shared sample library and the Vault's controls, in its amber frame:
+    the grouped list, the library's buttons and the sample count. Removing a sample and clearing
+    the library each take a second click within four seconds; neither touches the files on disk.
+    Message thread. */
+class LibraryPanel : public juce::Component,
+                     public juce::ListBoxModel,
+                     private juce::Timer
 {
 public:
-    /** Asks the editor to load a file. */
-    std::function<void (const juce::File&)> onLoad;
-    /** A text for the editor's status line. */
-    std::function<void (const juce::String&)> onStatus;
+    /** The window between an arming click and its confirming one. */
+    static constexpr juce::int64 confirmWindowMs = 4000;
+    static constexpr int confirmTickMs = 250;
 
     explicit LibraryPanel (QuorvelProcessor& processor);
+    ~LibraryPanel() override;
 
+    /** Asks the editor to load a sample (a double-click on a sample that is not missing). */
+    std::function<void (const juce::File&)> onLoad;
+    /** Hands the editor a text for its status line. */
+    std::function<void (const juce::String&)> onStatus;
+
+    // juce::Component
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** Brings the list up to the library's contents; the panel lists no rows yet. */
-    void rebuildRows() {}
+    // juce::ListBoxModel
+    int getNumRows() override;
+    void paintListBoxItem (int rowNumber, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent& event) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent& event) override;
+
+    /** Re-reads the library into the rows, and refreshes the list and the count. */
+    void rebuildRows();
 
     /** Replaces the panel's folder dialog (tests answer with folders of their own). */
     void setFileChooserLauncher (const FileChooserSlot::Launcher& launcher) { importChooser.setLauncher (launcher); }
+    /** Replaces the clock the confirmations are timed by (milliseconds since 1970). */
+    void setClock (std::function<juce::int64()> newClock) { clock = std::move (newClock); }
+
+    const juce::Array<LibraryRow>& getRows() const noexcept { return rows; }
+    juce::ListBox& getListBox() noexcept { return listBox; }
+    juce::String getCountText() const { return countLabel.getText(); }
 
     // The Vault's controls: recording takes, printing tokens and kits, the output format.
     struct VaultButtons
@@ -51,6 +76,16 @@ public:
     VaultButtons& getVaultButtons() noexcept { return vaultButtons; }
 
 private:
+    /** The two destructive actions waiting for their second click; one time stamp serves both. */
+    struct Confirmations
+    {
+        juce::String pendingRemovePath;
+        bool clearArmed = false;
+        juce::int64 pendingSinceMs = 0;
+    };
+
+    void timerCallback() override;
+
     void addVaultButtons();
     /** The row of three and the row of four, in that order. */
     void layOutVaultButtons (juce::Rectangle<int> rowOfThree, juce::Rectangle<int> rowOfFour);
@@ -62,10 +97,41 @@ private:
     void stepKitScale();
     void report (const juce::String& text);
 
-    VaultButtons vaultButtons;
+
+    void setupLabels();
+    void setupButtons();
+    void status (const juce::String& text);
+    void resetPendingConfirm();
+    void startConfirmWindow();
+    void expireLateConfirmation();
+
+    void rightClickRow (const LibraryRow& row);
+    void leftClickRow (const LibraryRow& row);
+
+    void collectSample();
+    void clickClear();
+    void importFolder();
+    void importChosenFolder (const juce::File& folder);
+    void rescan();
+    void toggleFavourite();
+
+    FileBackedLibraryStore& store();
+    juce::String audioWildcard();
 
     QuorvelProcessor& processor;
+    juce::TextButton importButton { "IMPORT FOLDER" };
+    juce::TextButton collectButton { "COLLECT SAMPLE" };
+    juce::TextButton rescanButton { "RESCAN" };
+    juce::TextButton favoriteButton { "FAVORITE" };
+    juce::TextButton clearButton { "CLEAR" };
+    juce::Label titleLabel, countLabel;
+    juce::ListBox listBox;
+    juce::Array<LibraryRow> rows;
+    LibraryGroups groups;
+    VaultButtons vaultButtons;
     FileChooserSlot importChooser;
+    Confirmations confirm;
+    std::function<juce::int64()> clock = [] { return juce::Time::currentTimeMillis(); };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryPanel)
 };

@@ -116,15 +116,16 @@ TEST_F (EditorFixture, controlsFoundByTheirIdsWithTheirTexts)
     EXPECT_EQ (rootNote->getMaximum(), 127.0);
     EXPECT_EQ (rootNote->getInterval(), 1.0);
 
-    // The editor's own buttons, the screen's zoom buttons and the library panel's Vault buttons;
-    // the first refresh already names the loop's state.
+    // The editor's own buttons, the screen's zoom buttons and the library panel's library and Vault
+    // buttons; the first refresh already names the loop's state.
     std::set<juce::String> texts;
     for (auto* button : findAll<juce::TextButton> (editor->getContent()))
         if (dynamic_cast<SegmentSwitch*> (button->getParentComponent()) == nullptr)
             texts.insert (button->getButtonText());
     EXPECT_EQ (texts, (std::set<juce::String> { "<", ">", "SAVE", "INSERT TOKEN", "SAVE META", "LOOP OFF", "SHOW GRUSK",
                                                  "LINEAR", "REV", "LOCATE FILE", "LOCATE FOLDER", "SEARCH LIBRARY",
-                                                 "+", "-", "FIT", "VAULT REC", "PRINT TOKEN", "PRINT KIT",
+                                                 "+", "-", "FIT", "IMPORT FOLDER", "COLLECT SAMPLE", "RESCAN",
+                                                 "FAVORITE", "CLEAR", "VAULT REC", "PRINT TOKEN", "PRINT KIT",
                                                  "STEREO", "16 BIT", "MINOR", "OPEN VAULT" }));
 
     std::set<juce::String> labels;

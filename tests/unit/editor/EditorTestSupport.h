@@ -38,6 +38,17 @@ std::vector<T*> findAll (juce::Component& root)
     return found;
 }
 
+/** The first text button below root that reads this text; a failure, and a spare button, without one. */
+inline juce::TextButton& buttonNamed (juce::Component& root, const juce::String& text)
+{
+    for (auto* button : findAll<juce::TextButton> (root))
+        if (button->getButtonText() == text)
+            return *button;
+    ADD_FAILURE() << "no button " << text;
+    static juce::TextButton none;
+    return none;
+}
+
 /** The component and its children painted into an image of its own size, as the screen would show them. */
 inline juce::Image snapshot (juce::Component& component)
 {

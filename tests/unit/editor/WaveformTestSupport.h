@@ -9,15 +9,6 @@
 
 namespace qv::test
 {
-/** The same value in every frame of every channel. */
-inline juce::AudioBuffer<float> constantAudio (int frames, float value, int channels = 1)
-{
-    juce::AudioBuffer<float> audio (channels, frames);
-    for (int c = 0; c < channels; ++c)
-        juce::FloatVectorOperations::fill (audio.getWritePointer (c), value, frames);
-    return audio;
-}
-
 /** Writes the audio as a WAV file in the folder and loads it; whether the load worked. */
 inline bool loadAudio (QuorvelProcessor& processor, const TempFolder& folder, const juce::String& fileName,
                        const juce::AudioBuffer<float>& audio, double rate, int bits = 24)

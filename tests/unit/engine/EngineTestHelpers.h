@@ -1,6 +1,10 @@
 #pragma once
 
-// Samples, a block-wise renderer with sample-exact MIDI and pitch measurement for the engine tests.
+// A block-wise renderer with sample-exact MIDI for the engine tests; samples and measurements come
+// from the shared support.
+#include "AudioMeasure.h"
+#include "TestSamples.h"
+
 #include "engine/VoiceEngine.h"
 
 #include <cmath>
@@ -11,33 +15,6 @@
 namespace qv::test
 {
 constexpr double engineRate = 48000.0;
-
-inline std::shared_ptr<SampleData> makeSample (juce::AudioBuffer<float> audio, double sampleRate = engineRate)
-{
-    auto sample = std::make_shared<SampleData>();
-    sample->buffer = std::move (audio);
-    sample->sampleRate = sampleRate;
-    sample->numChannels = (uint32_t) sample->buffer.getNumChannels();
-    return sample;
-}
-
-inline std::shared_ptr<SampleData> makeConstantSample (int frames, float value = 1.0f, double sampleRate = engineRate)
-{
-    juce::AudioBuffer<float> audio (1, frames);
-    for (int i = 0; i < frames; ++i)
-        audio.setSample (0, i, value);
-    return makeSample (std::move (audio), sampleRate);
-}
-
-inline std::shared_ptr<SampleData> makeSineSample (double hz, int frames, float amplitude = 0.5f,
-                                                   double sampleRate = engineRate, int channels = 1)
-{
-    juce::AudioBuffer<float> audio (channels, frames);
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-            audio.setSample (c, i, (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * hz * i / sampleRate)));
-    return makeSample (std::move (audio), sampleRate);
-}
 
 /** Settings whose envelope is flat at 1 from the first sample, so the output reads velocity x source. */
 inline EngineSettings flatSettings()
@@ -83,26 +60,6 @@ inline juce::AudioBuffer<float> renderEvents (VoiceEngine& engine, const std::ve
             result.copyFrom (c, (int) start, block, c, 0, n);
     }
     return result;
-}
-
-/** Mean frequency over [start, start + length) from interpolated upward zero crossings. */
-inline double zeroCrossingFrequency (const float* x, int start, int length, double sampleRate)
-{
-    double first = -1.0, lastCrossing = -1.0;
-    int crossings = 0;
-    for (int i = start + 1; i < start + length; ++i)
-    {
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double at = (i - 1) + (double) x[i - 1] / ((double) x[i - 1] - (double) x[i]);
-            if (first < 0.0)
-                first = at;
-            else
-                ++crossings;
-            lastCrossing = at;
-        }
-    }
-    return crossings > 0 ? crossings * sampleRate / (lastCrossing - first) : 0.0;
 }
 
 inline double semitoneRatio (double semitones) { return std::pow (2.0, semitones / 12.0); }

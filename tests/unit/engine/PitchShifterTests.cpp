@@ -65,7 +65,7 @@ int lastIndexAbove (const float* x, int n, float threshold)
 }
 } // namespace
 
-TEST (PitchShifter, SizesFollowTheOutputRate)
+TEST (PitchShifter, sizesFollowTheOutputRate)
 {
     struct Case
     {
@@ -85,14 +85,14 @@ TEST (PitchShifter, SizesFollowTheOutputRate)
     }
 }
 
-TEST (PitchShifter, UnpreparedShifterPassesItsInputThrough)
+TEST (PitchShifter, unpreparedShifterPassesItsInputThrough)
 {
     PitchShifter shifter;
     EXPECT_EQ (shifter.processSample (0, 0.25f, 2.0f), 0.25f);
     EXPECT_EQ (shifter.processSample (1, -0.5f, 0.5f), -0.5f);
 }
 
-TEST (PitchShifter, RatioOneDelaysTheInputByTheBaseDelayExactly)
+TEST (PitchShifter, ratioOneDelaysTheInputByTheBaseDelayExactly)
 {
     for (const double rate : { 44100.0, 48000.0 })
     {
@@ -112,7 +112,7 @@ TEST (PitchShifter, RatioOneDelaysTheInputByTheBaseDelayExactly)
     }
 }
 
-TEST (PitchShifter, BypassAndPreFilterThresholds)
+TEST (PitchShifter, bypassAndPreFilterThresholds)
 {
     EXPECT_GT (1.0f - PitchShifter::wetAmountFor (1.001f), 0.999f) << "1.001 is still bypassed";
     EXPECT_EQ (PitchShifter::wetAmountFor (1.02f), 1.0f);
@@ -123,7 +123,7 @@ TEST (PitchShifter, BypassAndPreFilterThresholds)
     EXPECT_EQ (PitchShifter::blendTargetFor (3.0f), 1.0f);
 }
 
-TEST (PitchShifter, RatioTwoPutsA440HzSineAt880Hz)
+TEST (PitchShifter, ratioTwoPutsA440HzSineAt880Hz)
 {
     PitchShifter shifter;
     shifter.prepare (48000.0);
@@ -136,7 +136,7 @@ TEST (PitchShifter, RatioTwoPutsA440HzSineAt880Hz)
     EXPECT_NEAR (dominantFrequency (steady, n, 48000.0), 880.0, 2.0);
 }
 
-TEST (PitchShifter, RatioHalfPutsA440HzSineAt220Hz)
+TEST (PitchShifter, ratioHalfPutsA440HzSineAt220Hz)
 {
     PitchShifter shifter;
     shifter.prepare (48000.0);
@@ -145,7 +145,7 @@ TEST (PitchShifter, RatioHalfPutsA440HzSineAt220Hz)
     EXPECT_NEAR (dominantFrequency (output.data() + 9600, 32768, 48000.0), 220.0, 2.0);
 }
 
-TEST (PitchShifter, NoRatioLiftsTheOutputAboveTheInputPeakBeyondTheInterpolationOvershoot)
+TEST (PitchShifter, noRatioLiftsTheOutputAboveTheInputPeakBeyondTheInterpolationOvershoot)
 {
     const auto input = noise (24000, 0.5f, 11);
     const float inputPeak = peak (input.data(), (int) input.size());
@@ -160,7 +160,7 @@ TEST (PitchShifter, NoRatioLiftsTheOutputAboveTheInputPeakBeyondTheInterpolation
     }
 }
 
-TEST (StretchVoice, FineTuneSweepAnOctaveEitherSideStaysWithinTheShifterBound)
+TEST (StretchVoice, fineTuneSweepAnOctaveEitherSideStaysWithinTheShifterBound)
 {
     // The fine tunes include ones at which a tap's read position used to land a hair below the
     // start of the delay line within the first second.
@@ -184,7 +184,7 @@ TEST (StretchVoice, FineTuneSweepAnOctaveEitherSideStaysWithinTheShifterBound)
     }
 }
 
-TEST (StretchVoice, AtTheRootItIsTheRepitchedVoiceDelayedByTheBaseDelay)
+TEST (StretchVoice, atTheRootItIsTheRepitchedVoiceDelayedByTheBaseDelay)
 {
     const auto sample = makeSineSample (440.0, 20000, 0.5f);
     juce::AudioBuffer<float> outputs[2];
@@ -204,7 +204,7 @@ TEST (StretchVoice, AtTheRootItIsTheRepitchedVoiceDelayedByTheBaseDelay)
         ASSERT_EQ (outputs[1].getSample (0, i), outputs[0].getSample (0, i - delay)) << i;
 }
 
-TEST (StretchVoice, AnOctaveUpKeepsTheDurationWhereRepitchHalvesIt)
+TEST (StretchVoice, anOctaveUpKeepsTheDurationWhereRepitchHalvesIt)
 {
     const int frames = 24000;
     const auto sample = makeSineSample (440.0, frames, 0.5f);

@@ -33,7 +33,7 @@ struct Player
 double velocityUnitsAt (const juce::AudioBuffer<float>& out, int index) { return out.getSample (0, index) * 127.0; }
 } // namespace
 
-TEST (VoiceEngineVelocity, GainFollowsVelocityAndSensitivity)
+TEST (VoiceEngineVelocity, gainFollowsVelocityAndSensitivity)
 {
     struct Case
     {
@@ -53,7 +53,7 @@ TEST (VoiceEngineVelocity, GainFollowsVelocityAndSensitivity)
     }
 }
 
-TEST (VoiceEngineStealing, TableOfStealingOrders)
+TEST (VoiceEngineStealing, tableOfStealingOrders)
 {
     // Velocities are powers of two so the surviving set reads off the summed level.
     struct Step
@@ -101,7 +101,7 @@ TEST (VoiceEngineStealing, TableOfStealingOrders)
     }
 }
 
-TEST (VoiceEngineStealing, VoiceLimitAboveSixteenActsAsSixteen)
+TEST (VoiceEngineStealing, voiceLimitAboveSixteenActsAsSixteen)
 {
     for (const int limit : { 16, 20 })
     {
@@ -118,7 +118,7 @@ TEST (VoiceEngineStealing, VoiceLimitAboveSixteenActsAsSixteen)
     }
 }
 
-TEST (VoiceEngineStealing, StolenVoiceFadesLinearlyOver144Samples)
+TEST (VoiceEngineStealing, stolenVoiceFadesLinearlyOver144Samples)
 {
     for (const double rate : { 48000.0, 96000.0 })
     {
@@ -138,7 +138,7 @@ TEST (VoiceEngineStealing, StolenVoiceFadesLinearlyOver144Samples)
     }
 }
 
-TEST (VoiceEngineTrigger, OneShotIgnoresNoteOffOnANonLoopingSample)
+TEST (VoiceEngineTrigger, oneShotIgnoresNoteOffOnANonLoopingSample)
 {
     auto settings = flatSettings();
     settings.release = 5.0f;
@@ -153,7 +153,7 @@ TEST (VoiceEngineTrigger, OneShotIgnoresNoteOffOnANonLoopingSample)
     EXPECT_EQ (player.engine.activeVoiceCount.load(), 0);
 }
 
-TEST (VoiceEngineTrigger, OneShotReleasesALoopingSampleAndAllNotesOffReleasesEverything)
+TEST (VoiceEngineTrigger, oneShotReleasesALoopingSampleAndAllNotesOffReleasesEverything)
 {
     auto settings = flatSettings();
     settings.release = 5.0f;
@@ -175,7 +175,7 @@ TEST (VoiceEngineTrigger, OneShotReleasesALoopingSampleAndAllNotesOffReleasesEve
     EXPECT_EQ (plain.engine.activeVoiceCount.load(), 0);
 }
 
-TEST (VoiceEngineTrigger, AllSoundOffFadesIn144SamplesWithoutRelease)
+TEST (VoiceEngineTrigger, allSoundOffFadesIn144SamplesWithoutRelease)
 {
     Player player (flatSettings());
     const auto out = player.play ({ noteOnAt (0, 60, 127), noteOnAt (0, 64, 127), controllerAt (1000, 120) }, 1400);
@@ -186,7 +186,7 @@ TEST (VoiceEngineTrigger, AllSoundOffFadesIn144SamplesWithoutRelease)
     EXPECT_EQ (player.engine.activeVoiceCount.load(), 0);
 }
 
-TEST (VoiceEngineTiming, NoteOnAtSample100LeavesEarlierSamplesExactlyZero)
+TEST (VoiceEngineTiming, noteOnAtSample100LeavesEarlierSamplesExactlyZero)
 {
     Player player (flatSettings());
     const auto out = player.play ({ noteOnAt (100, 60, 127) }, 512);
@@ -197,7 +197,7 @@ TEST (VoiceEngineTiming, NoteOnAtSample100LeavesEarlierSamplesExactlyZero)
     EXPECT_EQ (player.engine.activeVoiceCount.load(), 1);
 }
 
-TEST (VoiceEngineTiming, EventsBeyondTheBlockAreHandledAtItsEnd)
+TEST (VoiceEngineTiming, eventsBeyondTheBlockAreHandledAtItsEnd)
 {
     VoiceEngine engine;
     engine.prepare (engineRate, 512);
@@ -216,7 +216,7 @@ TEST (VoiceEngineTiming, EventsBeyondTheBlockAreHandledAtItsEnd)
     EXPECT_NE (block.getSample (0, 0), 0.0f);
 }
 
-TEST (VoiceEngineTiming, EventsOfAnEmptyBlockAreHandledAsAtTheNextBlocksStart)
+TEST (VoiceEngineTiming, eventsOfAnEmptyBlockAreHandledAsAtTheNextBlocksStart)
 {
     // Hosts call with blocks of no samples that carry events.
     auto settings = flatSettings();
@@ -251,7 +251,7 @@ TEST (VoiceEngineTiming, EventsOfAnEmptyBlockAreHandledAsAtTheNextBlocksStart)
         ASSERT_EQ (a.getSample (0, i), b.getSample (0, i)) << i;
 }
 
-TEST (VoiceEngineTiming, NoSampleMeansNoVoiceAndNothingPublished)
+TEST (VoiceEngineTiming, noSampleMeansNoVoiceAndNothingPublished)
 {
     VoiceEngine engine;
     engine.prepare (engineRate, 512);
@@ -261,7 +261,7 @@ TEST (VoiceEngineTiming, NoSampleMeansNoVoiceAndNothingPublished)
     EXPECT_EQ (engine.lastPlayedNote.load(), -1);
 }
 
-TEST (VoiceEngineOutput, StereoSampleFeedsBothChannelsAndMonoOutputHearsChannelZero)
+TEST (VoiceEngineOutput, stereoSampleFeedsBothChannelsAndMonoOutputHearsChannelZero)
 {
     juce::AudioBuffer<float> audio (2, 48000);
     for (int i = 0; i < 48000; ++i)
@@ -287,7 +287,7 @@ TEST (VoiceEngineOutput, StereoSampleFeedsBothChannelsAndMonoOutputHearsChannelZ
 // Glide modes. Voice counts come from the output level of the constant sample and the published
 // values; pitches are measured in the pitch tests.
 
-TEST (VoiceEngineGlide, LegatoKeepsOneVoiceAndReleasesWithTheLastKey)
+TEST (VoiceEngineGlide, legatoKeepsOneVoiceAndReleasesWithTheLastKey)
 {
     auto settings = flatSettings();
     settings.glideMode = 1;
@@ -301,7 +301,7 @@ TEST (VoiceEngineGlide, LegatoKeepsOneVoiceAndReleasesWithTheLastKey)
     EXPECT_EQ (player.engine.activeVoiceCount.load(), 0);
 }
 
-TEST (VoiceEngineGlide, NewKeyWithin40msOfTheReleaseContinuesTheVoiceLaterStartsAFreshOne)
+TEST (VoiceEngineGlide, newKeyWithin40msOfTheReleaseContinuesTheVoiceLaterStartsAFreshOne)
 {
     auto settings = flatSettings();
     settings.glideMode = 1;
@@ -320,7 +320,7 @@ TEST (VoiceEngineGlide, NewKeyWithin40msOfTheReleaseContinuesTheVoiceLaterStarts
     }
 }
 
-TEST (VoiceEngineGlide, SwitchingFromOffToLegatoWithKeysHeldReleasesEveryKey)
+TEST (VoiceEngineGlide, switchingFromOffToLegatoWithKeysHeldReleasesEveryKey)
 {
     auto settings = flatSettings();
     settings.release = 5.0f;
@@ -333,7 +333,7 @@ TEST (VoiceEngineGlide, SwitchingFromOffToLegatoWithKeysHeldReleasesEveryKey)
     EXPECT_EQ (player.engine.activeVoiceCount.load(), 0);
 }
 
-TEST (VoiceEngineGlide, SwitchingThroughOffLeavesNoStaleHeldKey)
+TEST (VoiceEngineGlide, switchingThroughOffLeavesNoStaleHeldKey)
 {
     auto settings = flatSettings();
     settings.release = 100.0f;
@@ -348,7 +348,7 @@ TEST (VoiceEngineGlide, SwitchingThroughOffLeavesNoStaleHeldKey)
     EXPECT_EQ (player.engine.activeVoiceCount.load(), 0);
 }
 
-TEST (VoiceEngineGlide, ControllersAndResetForgetHeldKeys)
+TEST (VoiceEngineGlide, controllersAndResetForgetHeldKeys)
 {
     auto settings = flatSettings();
     settings.glideMode = 1;

@@ -27,7 +27,7 @@ struct SinePlayer
 };
 } // namespace
 
-TEST (VoiceEnginePitch, BendReachesItsTargetAfterThe10msRamp)
+TEST (VoiceEnginePitch, bendReachesItsTargetAfterThe10msRamp)
 {
     struct Case
     {
@@ -48,7 +48,7 @@ TEST (VoiceEnginePitch, BendReachesItsTargetAfterThe10msRamp)
     }
 }
 
-TEST (VoiceEnginePitch, BendRampIsHalfWayAfter5ms)
+TEST (VoiceEnginePitch, bendRampIsHalfWayAfter5ms)
 {
     SinePlayer player (flatSettings());
     const auto out = renderEvents (player.engine, { noteOnAt (0, 60), bendAt (9600, 0x3FFF) }, 12000);
@@ -58,7 +58,7 @@ TEST (VoiceEnginePitch, BendRampIsHalfWayAfter5ms)
     EXPECT_NEAR (measured, halfWay, halfWay * 0.01);
 }
 
-TEST (VoiceEnginePitch, LegatoGlideIsHalfWayInSemitonesMidGlideAndExactAtTheEnd)
+TEST (VoiceEnginePitch, legatoGlideIsHalfWayInSemitonesMidGlideAndExactAtTheEnd)
 {
     auto settings = flatSettings();
     settings.glideMode = 1;
@@ -72,7 +72,7 @@ TEST (VoiceEnginePitch, LegatoGlideIsHalfWayInSemitonesMidGlideAndExactAtTheEnd)
     EXPECT_EQ (player.engine.lastPlayedNote.load(), 64);
 }
 
-TEST (VoiceEnginePitch, LegatoGlidesBackToTheHeldKey)
+TEST (VoiceEnginePitch, legatoGlidesBackToTheHeldKey)
 {
     auto settings = flatSettings();
     settings.glideMode = 1;
@@ -84,7 +84,7 @@ TEST (VoiceEnginePitch, LegatoGlidesBackToTheHeldKey)
     EXPECT_EQ (player.engine.lastPlayedNote.load(), 60);
 }
 
-TEST (VoiceEnginePitch, AlwaysGlidesAFreshNoteFromTheLastGlideNote)
+TEST (VoiceEnginePitch, alwaysGlidesAFreshNoteFromTheLastGlideNote)
 {
     auto settings = flatSettings();
     settings.glideMode = 2;
@@ -97,7 +97,7 @@ TEST (VoiceEnginePitch, AlwaysGlidesAFreshNoteFromTheLastGlideNote)
     EXPECT_NEAR (zeroCrossingFrequency (out.getReadPointer (0), 9600 + 9700, 9000, engineRate), sourceHz, 0.05);
 }
 
-TEST (VoiceEnginePitch, AlwaysHasNoGlideSourceAfterAllNotesOffAllSoundOffOrReset)
+TEST (VoiceEnginePitch, alwaysHasNoGlideSourceAfterAllNotesOffAllSoundOffOrReset)
 {
     enum class Forget { allNotesOff, allSoundOff, reset };
     for (const auto forget : { Forget::allNotesOff, Forget::allSoundOff, Forget::reset })
@@ -120,7 +120,7 @@ TEST (VoiceEnginePitch, AlwaysHasNoGlideSourceAfterAllNotesOffAllSoundOffOrReset
     }
 }
 
-TEST (VoiceEnginePitch, LegatoRetargetRestartsThePitchDrop)
+TEST (VoiceEnginePitch, legatoRetargetRestartsThePitchDrop)
 {
     auto settings = flatSettings();
     settings.glideMode = 1;
@@ -141,7 +141,7 @@ TEST (VoiceEnginePitch, LegatoRetargetRestartsThePitchDrop)
                  newNote * 0.5, 0.05);
 }
 
-TEST (VoiceEnginePitch, DropFallsByItsDepthOverItsTimeAndStays)
+TEST (VoiceEnginePitch, dropFallsByItsDepthOverItsTimeAndStays)
 {
     auto settings = flatSettings();
     settings.dropOn = true;
@@ -153,7 +153,7 @@ TEST (VoiceEnginePitch, DropFallsByItsDepthOverItsTimeAndStays)
     EXPECT_NEAR (zeroCrossingFrequency (out.getReadPointer (0), 14400 + 10, 9000, engineRate), sourceHz * 0.5, 0.02);
 }
 
-TEST (VoiceEnginePitch, DropOfZeroSemitonesAndDropWithinOneSample)
+TEST (VoiceEnginePitch, dropOfZeroSemitonesAndDropWithinOneSample)
 {
     auto settings = flatSettings();
     settings.dropOn = true;
@@ -169,7 +169,7 @@ TEST (VoiceEnginePitch, DropOfZeroSemitonesAndDropWithinOneSample)
     EXPECT_NEAR (zeroCrossingFrequency (out.getReadPointer (0), 100, 9000, engineRate), sourceHz * 0.5, 0.02);
 }
 
-TEST (VoiceEnginePitch, TuningTable)
+TEST (VoiceEnginePitch, tuningTable)
 {
     struct Case
     {
@@ -192,7 +192,7 @@ TEST (VoiceEnginePitch, TuningTable)
     }
 }
 
-TEST (VoiceEnginePitch, SampleRateDifferenceSetsTheBaseRate)
+TEST (VoiceEnginePitch, sampleRateDifferenceSetsTheBaseRate)
 {
     VoiceEngine engine;
     engine.prepare (engineRate, 512);
@@ -202,7 +202,7 @@ TEST (VoiceEnginePitch, SampleRateDifferenceSetsTheBaseRate)
     EXPECT_NEAR (zeroCrossingFrequency (out.getReadPointer (0), 200, 9000, engineRate), sourceHz, 0.02);
 }
 
-TEST (VoiceEngineSettings, ValuesThatAreNotFiniteActAsTheirDefaults)
+TEST (VoiceEngineSettings, valuesThatAreNotFiniteActAsTheirDefaults)
 {
     // Glide, drop, the envelope, tuning and velocity are all heard in this phrase.
     const std::vector<TimedEvent> phrase { noteOnAt (0, 60, 100), noteOnAt (2000, 67, 80), noteOffAt (6000, 67),
@@ -240,7 +240,7 @@ TEST (VoiceEngineSettings, ValuesThatAreNotFiniteActAsTheirDefaults)
     }
 }
 
-TEST (VoiceEnginePitch, RateIsCappedAt64SourceFramesPerOutputSample)
+TEST (VoiceEnginePitch, rateIsCappedAt64SourceFramesPerOutputSample)
 {
     // A 96 kHz sample five octaves up: 2 x 32 = 64 frames per sample; higher notes play no faster.
     for (const int note : { 60, 72 })

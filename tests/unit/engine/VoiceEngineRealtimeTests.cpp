@@ -78,7 +78,7 @@ juce::MidiBuffer makeStorm (int variant, int blockSize)
 }
 } // namespace
 
-TEST (VoiceEngineRealtime, ThousandBlocksOfStormsStealsBendsAndHandOversAllocateNothing)
+TEST (VoiceEngineRealtime, thousandBlocksOfStormsStealsBendsAndHandOversAllocateNothing)
 {
     constexpr int blockSize = 256;
     VoiceEngine engine;
@@ -121,7 +121,7 @@ TEST (VoiceEngineRealtime, ThousandBlocksOfStormsStealsBendsAndHandOversAllocate
     EXPECT_EQ (deallocations, 0);
 }
 
-TEST (VoiceEngineHandOver, OnlyTheLastOfNineHandOversBetweenTwoBlocksPlays)
+TEST (VoiceEngineHandOver, onlyTheLastOfNineHandOversBetweenTwoBlocksPlays)
 {
     VoiceEngine engine;
     engine.prepare (engineRate, 512);
@@ -140,7 +140,7 @@ TEST (VoiceEngineHandOver, OnlyTheLastOfNineHandOversBetweenTwoBlocksPlays)
     EXPECT_NEAR (block.getSample (0, 500), 0.9f, 1.0e-5);
 }
 
-TEST (VoiceEngineHandOver, ReplacedSamplesAreReleasedOnTheMessageThread)
+TEST (VoiceEngineHandOver, replacedSamplesAreReleasedOnTheMessageThread)
 {
     VoiceEngine engine;
     engine.prepare (engineRate, 512);
@@ -164,7 +164,7 @@ TEST (VoiceEngineHandOver, ReplacedSamplesAreReleasedOnTheMessageThread)
     EXPECT_EQ (samplesFreed.load(), freedBefore + 1) << "the next hand-over empties the queue here";
 }
 
-TEST (VoiceEngineHandOver, SamplesBeyondAFullReleaseQueueWaitForItInsteadOfBeingFreedOnTheAudioThread)
+TEST (VoiceEngineHandOver, samplesBeyondAFullReleaseQueueWaitForItInsteadOfBeingFreedOnTheAudioThread)
 {
     samplesFreedOnAudioThread = 0;
     VoiceEngine engine;
@@ -216,7 +216,7 @@ TEST (VoiceEngineHandOver, SamplesBeyondAFullReleaseQueueWaitForItInsteadOfBeing
     EXPECT_EQ (samplesFreedOnAudioThread.load(), 0);
 }
 
-TEST (VoiceEngineHandOver, TwoThousandHandOversDuringRenderingFreeNoSampleOnTheAudioThread)
+TEST (VoiceEngineHandOver, twoThousandHandOversDuringRenderingFreeNoSampleOnTheAudioThread)
 {
     samplesFreedOnAudioThread = 0;
     const int freedBefore = samplesFreed.load();

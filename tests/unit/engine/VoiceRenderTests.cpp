@@ -41,7 +41,7 @@ double maxPowerNear (const std::vector<double>& power, double binHz, double hz, 
 }
 } // namespace
 
-TEST (AntiAliasDesign, CutoffFollowsTheRateAndRedesignsOnlyOnAOnePercentChange)
+TEST (AntiAliasDesign, cutoffFollowsTheRateAndRedesignsOnlyOnAOnePercentChange)
 {
     EngineVoice voice;
     voice.antiAlias.design (2.0, 48000.0);
@@ -54,7 +54,7 @@ TEST (AntiAliasDesign, CutoffFollowsTheRateAndRedesignsOnlyOnAOnePercentChange)
     EXPECT_DOUBLE_EQ (voice.antiAlias.cutoff, 0.45 * 48000.0 / 2.022) << "at 1 % or more: redesigned";
 }
 
-TEST (AntiAliasDesign, CascadeIsATwelfthOrderButterworth)
+TEST (AntiAliasDesign, cascadeIsATwelfthOrderButterworth)
 {
     EngineVoice voice;
     for (const double rate : { 1.0, 2.0, 4.0, 16.0 })
@@ -71,7 +71,7 @@ TEST (AntiAliasDesign, CascadeIsATwelfthOrderButterworth)
     }
 }
 
-TEST (AntiAliasRender, FifteenKilohertzAnOctaveUpLeavesItsAliasAtLeast50dBDown)
+TEST (AntiAliasRender, fifteenKilohertzAnOctaveUpLeavesItsAliasAtLeast50dBDown)
 {
     VoiceEngine engine;
     engine.prepare (engineRate, 512);
@@ -90,7 +90,7 @@ TEST (AntiAliasRender, FifteenKilohertzAnOctaveUpLeavesItsAliasAtLeast50dBDown)
     EXPECT_LT (10.0 * std::log10 (*std::max_element (played.begin(), played.end()) / sourcePeak), -50.0);
 }
 
-TEST (AntiAliasRender, FourKilohertzAnOctaveUpKeepsItsLevelAtEightKilohertz)
+TEST (AntiAliasRender, fourKilohertzAnOctaveUpKeepsItsLevelAtEightKilohertz)
 {
     VoiceEngine engine;
     engine.prepare (engineRate, 512);
@@ -104,7 +104,7 @@ TEST (AntiAliasRender, FourKilohertzAnOctaveUpKeepsItsLevelAtEightKilohertz)
     EXPECT_NEAR (level, 0.0, 0.2);
 }
 
-TEST (VoiceRenderLoop, WrapsByExactlyTheLoopLengthAlsoDuringTheRelease)
+TEST (VoiceRenderLoop, wrapsByExactlyTheLoopLengthAlsoDuringTheRelease)
 {
     juce::AudioBuffer<float> audio (1, 4000);
     for (int i = 0; i < 4000; ++i)
@@ -128,7 +128,7 @@ TEST (VoiceRenderLoop, WrapsByExactlyTheLoopLengthAlsoDuringTheRelease)
     EXPECT_GT (peak (out.getReadPointer (0, 11000), 1000), 0.1f);
 }
 
-TEST (VoiceRenderBlocks, BlockSizes1And64And512RenderIdenticalAudio)
+TEST (VoiceRenderBlocks, blockSizes1And64And512RenderIdenticalAudio)
 {
     // The band-limiting design and the stretch ratio follow the pitch once per block segment, so
     // bends, glides and drops are left out: every note here plays at a constant rate.

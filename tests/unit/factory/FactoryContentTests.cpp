@@ -1,4 +1,5 @@
 #include "FactoryExpectations.h"
+#include "ScopedEnvironment.h"
 #include "TestFiles.h"
 #include "library/FactoryContent.h"
 #include "library/FactorySamples.h"
@@ -147,7 +148,7 @@ TEST (FactoryContent, constructingTheProcessorInstallsIntoTheContentFolder)
 {
     const qv::test::TempFolder root;
     const auto content = root.file ("content");
-    const ScopedContentDirectory environment (content);
+    const qv::test::ScopedEnvironment environment ("QUORVEL_CONTENT_DIR", content.getFullPathName());
 
     { qv::QuorvelProcessor processor; }
 
@@ -158,7 +159,7 @@ TEST (FactoryContent, constructingTheProcessorInstallsIntoTheContentFolder)
 TEST (FactoryContent, aSecondConstructionRewritesNothing)
 {
     const qv::test::TempFolder content;
-    const ScopedContentDirectory environment (content.get());
+    const qv::test::ScopedEnvironment environment ("QUORVEL_CONTENT_DIR", content.get().getFullPathName());
     { qv::QuorvelProcessor processor; }
 
     auto files = factoryFiles (content.get());
@@ -191,7 +192,7 @@ TEST (FactoryContent, changedOrDeletedFactoryFilesStayAsTheUserLeftThemWhileTheM
 TEST (FactoryContent, aDeletedMarkerRegeneratesEverythingAndLeavesUserPresetsByteIdentical)
 {
     const qv::test::TempFolder content;
-    const ScopedContentDirectory environment (content.get());
+    const qv::test::ScopedEnvironment environment ("QUORVEL_CONTENT_DIR", content.get().getFullPathName());
     { qv::QuorvelProcessor processor; }
 
     const auto userPreset = content.file ("User Presets/My Sound.quorvel");

@@ -383,28 +383,4 @@ inline juce::StringArray expectedPresetFileNames()
     names.sort (false);
     return names;
 }
-
-/** Sets QUORVEL_CONTENT_DIR for the lifetime of the object and restores the old value after. */
-class ScopedContentDirectory
-{
-public:
-    explicit ScopedContentDirectory (const juce::File& folder)
-    {
-        if (const char* old = std::getenv ("QUORVEL_CONTENT_DIR"))
-            previous = old;
-        ::setenv ("QUORVEL_CONTENT_DIR", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScopedContentDirectory()
-    {
-        if (previous.has_value())
-            ::setenv ("QUORVEL_CONTENT_DIR", previous->c_str(), 1);
-        else
-            ::unsetenv ("QUORVEL_CONTENT_DIR");
-    }
-    ScopedContentDirectory (const ScopedContentDirectory&) = delete;
-    ScopedContentDirectory& operator= (const ScopedContentDirectory&) = delete;
-
-private:
-    std::optional<std::string> previous;
-};
 } // namespace qv::test::factory

@@ -1,5 +1,6 @@
 #include "AudioMeasure.h"
 #include "FactoryExpectations.h"
+#include "ScopedEnvironment.h"
 #include "TestFiles.h"
 #include "processor/QuorvelProcessor.h"
 
@@ -13,7 +14,7 @@ using namespace qv::test::factory;
 struct InstalledContent
 {
     qv::test::TempFolder folder;
-    ScopedContentDirectory environment { folder.get() };
+    qv::test::ScopedEnvironment environment { "QUORVEL_CONTENT_DIR", folder.get().getFullPathName() };
 
     InstalledContent() { qv::QuorvelProcessor firstStart; }
 

@@ -1,43 +1,16 @@
 // The processor's side of the library: saving metadata, collecting and missing-sample recovery.
 #include "LibraryTestHelpers.h"
+#include "ScopedEnvironment.h"
 #include "platform/Platform.h"
 #include "processor/Collecting.h"
 #include "processor/QuorvelProcessor.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace qv::test
 {
 namespace
 {
-constexpr double rate = 44100.0;
-
-juce::File writeTone (const juce::File& file, double hz = 440.0, int frames = 22050)
-{
-    file.getParentDirectory().createDirectory();
-    writeWav (file, makeSine (hz, rate, frames, 0.5f), rate, 16);
-    return file;
-}
-
-/** Sets an environment variable for one test and puts the old value back. */
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* variableName, const juce::String& value) : name (variableName)
-    {
-        if (const char* old = std::getenv (name))
-            previous = juce::String::fromUTF8 (old);
-        ::setenv (name, value.toRawUTF8(), 1);
-    }
-    ~ScopedEnvironment() { ::setenv (name, previous.toRawUTF8(), 1); }
-
-private:
-    const char* name;
-    juce::String previous;
-};
-
 struct CollectingFixture : public ::testing::Test
 {
     TempFolder folder;
@@ -48,7 +21,7 @@ struct CollectingFixture : public ::testing::Test
 };
 } // namespace
 
-TEST (CollectDirectory, FollowsTheEnvironmentElseTheMusicFolder)
+TEST (CollectDirectory, followsTheEnvironmentElseTheMusicFolder)
 {
     {
         const ScopedEnvironment set ("QUORVEL_COLLECT_DIR", "/q/collect here");
@@ -58,7 +31,7 @@ TEST (CollectDirectory, FollowsTheEnvironmentElseTheMusicFolder)
     EXPECT_EQ (getCollectDirectory(), platform::getMusicDirectory().getChildFile ("Quorvel Library"));
 }
 
-TEST_F (CollectingFixture, SaveMetadataStoresTheEditStateAndMarksTheRootSaved)
+TEST_F (CollectingFixture, saveMetadataStoresTheEditStateAndMarksTheRootSaved)
 {
     const auto source = writeTone (folder.file ("src/tone.wav"));
     ASSERT_TRUE (processor.loadSampleFile (source).wasOk());
@@ -80,7 +53,7 @@ TEST_F (CollectingFixture, SaveMetadataStoresTheEditStateAndMarksTheRootSaved)
     EXPECT_EQ (processor.rootInfo.description, "saved metadata: D2");
 }
 
-TEST_F (CollectingFixture, SaveMetadataStoresTheActiveLoopAsPoints)
+TEST_F (CollectingFixture, saveMetadataStoresTheActiveLoopAsPoints)
 {
     const auto source = writeTone (folder.file ("src/tone.wav"));
     ASSERT_TRUE (processor.loadSampleFile (source).wasOk());
@@ -95,14 +68,14 @@ TEST_F (CollectingFixture, SaveMetadataStoresTheActiveLoopAsPoints)
     EXPECT_DOUBLE_EQ (record->loopEnd, loop.end);
 }
 
-TEST_F (CollectingFixture, SaveMetadataWithoutSampleDoesNothing)
+TEST_F (CollectingFixture, saveMetadataWithoutSampleDoesNothing)
 {
     const auto samplesBefore = processor.libraryStore.getNumSamples();
     EXPECT_TRUE (processor.saveMetadata().wasOk());
     EXPECT_EQ (processor.libraryStore.getNumSamples(), samplesBefore);
 }
 
-TEST (SaveMetadata, ALibraryFileThatCannotBeWrittenIsReportedAndTheRootStaysUnsaved)
+TEST (SaveMetadata, aLibraryFileThatCannotBeWrittenIsReportedAndTheRootStaysUnsaved)
 {
     TempFolder folder;
     ASSERT_TRUE (folder.file ("blocker").replaceWithText ("a file where the library's folder should be"));
@@ -119,7 +92,7 @@ TEST (SaveMetadata, ALibraryFileThatCannotBeWrittenIsReportedAndTheRootStaysUnsa
     EXPECT_EQ (processor.rootInfo.source, RootNoteSource::manualOverride);
 }
 
-TEST_F (CollectingFixture, CollectCopiesSavesImportsAndReloads)
+TEST_F (CollectingFixture, collectCopiesSavesImportsAndReloads)
 {
     const auto source = writeTone (folder.file ("src/tone.wav"));
     ASSERT_TRUE (processor.loadSampleFile (source).wasOk());
@@ -153,7 +126,7 @@ TEST_F (CollectingFixture, CollectCopiesSavesImportsAndReloads)
     EXPECT_DOUBLE_EQ (sample->getDoubleAttribute ("fadeInMs"), 20.0);
 }
 
-TEST_F (CollectingFixture, NameTakenByOtherContentGetsANumberedSibling)
+TEST_F (CollectingFixture, nameTakenByOtherContentGetsANumberedSibling)
 {
     const auto source = writeTone (folder.file ("src/tone.wav"));
     ASSERT_TRUE (processor.loadSampleFile (source).wasOk());
@@ -163,7 +136,7 @@ TEST_F (CollectingFixture, NameTakenByOtherContentGetsANumberedSibling)
     static_cast<char*> (otherBytes.getData())[otherBytes.getSize() - 1] ^= 0x55;   // same size, other sample
     collected ("tone.wav").getParentDirectory().createDirectory();
     ASSERT_TRUE (collected ("tone.wav").replaceWithData (otherBytes.getData(), otherBytes.getSize()));
-    ASSERT_TRUE (writeTone (collected ("tone(2).wav"), 220.0, 1000).existsAsFile());   // another size
+    ASSERT_TRUE (writeTone (collected ("tone(2).wav"), { 220.0, 1000 }).existsAsFile());   // another size
 
     juce::String path;
     ASSERT_TRUE (processor.collectSample (&path).wasOk());
@@ -172,7 +145,7 @@ TEST_F (CollectingFixture, NameTakenByOtherContentGetsANumberedSibling)
     EXPECT_FALSE (collected ("tone.wav").hasIdenticalContentTo (source)) << "the other file is untouched";
 }
 
-TEST_F (CollectingFixture, IdenticalFileInCollectedIsReused)
+TEST_F (CollectingFixture, identicalFileInCollectedIsReused)
 {
     const auto source = writeTone (folder.file ("src/tone.wav"));
     collected ("tone.wav").getParentDirectory().createDirectory();
@@ -185,7 +158,7 @@ TEST_F (CollectingFixture, IdenticalFileInCollectedIsReused)
     EXPECT_FALSE (collected ("tone(2).wav").exists());
 }
 
-TEST_F (CollectingFixture, SampleAlreadyBelowTheCollectFolderIsNotCopied)
+TEST_F (CollectingFixture, sampleAlreadyBelowTheCollectFolderIsNotCopied)
 {
     const auto inside = writeTone (folder.file ("collect/Mine/pad.wav"));
     ASSERT_TRUE (processor.loadSampleFile (inside).wasOk());
@@ -199,7 +172,7 @@ TEST_F (CollectingFixture, SampleAlreadyBelowTheCollectFolderIsNotCopied)
     EXPECT_EQ (processor.rootInfo.source, RootNoteSource::savedMetadata);
 }
 
-TEST_F (CollectingFixture, FailureTexts)
+TEST_F (CollectingFixture, failureTexts)
 {
     EXPECT_EQ (processor.collectSample (nullptr).getErrorMessage(), "No sample loaded.");
 
@@ -218,7 +191,7 @@ TEST_F (CollectingFixture, FailureTexts)
     EXPECT_EQ (processor.samplePath, source.getFullPathName()) << "a failed collect changes nothing";
 }
 
-TEST_F (CollectingFixture, MissingStateKeepsPathNameAndRootAndSilencesTheSample)
+TEST_F (CollectingFixture, missingStateKeepsPathNameAndRootAndSilencesTheSample)
 {
     const auto source = writeTone (folder.file ("src/tone.wav"));
     ASSERT_TRUE (processor.loadSampleFile (source).wasOk());
@@ -236,7 +209,7 @@ TEST_F (CollectingFixture, MissingStateKeepsPathNameAndRootAndSilencesTheSample)
     EXPECT_FALSE (processor.loopOn);
 }
 
-TEST_F (CollectingFixture, RecoverFromFileKeepsTheSessionRoot)
+TEST_F (CollectingFixture, recoverFromFileKeepsTheSessionRoot)
 {
     const auto replacement = writeTone (folder.file ("found/kick.wav"));
     SampleMetadata known;
@@ -257,7 +230,7 @@ TEST_F (CollectingFixture, RecoverFromFileKeepsTheSessionRoot)
     EXPECT_FLOAT_EQ (processor.fadeOutMs, 12.0f) << "the library's edits for the new file stay";
 }
 
-TEST_F (CollectingFixture, FailedRecoveryStaysMissing)
+TEST_F (CollectingFixture, failedRecoveryStaysMissing)
 {
     processor.markSampleMissing ("/gone/kick.wav", "kick", 48);
     const auto notAudio = folder.file ("found/kick.wav");
@@ -270,7 +243,7 @@ TEST_F (CollectingFixture, FailedRecoveryStaysMissing)
     EXPECT_EQ (processor.engine.rootNote.load(), 48);
 }
 
-TEST_F (CollectingFixture, RecoverFromFolderFindsTheNameInAnyCaseAtAnyDepth)
+TEST_F (CollectingFixture, recoverFromFolderFindsTheNameInAnyCaseAtAnyDepth)
 {
     const auto hit = writeTone (folder.file ("search/deep/er/KICK.WAV"));
     writeTone (folder.file ("search/kick.wav.bak"));
@@ -282,7 +255,7 @@ TEST_F (CollectingFixture, RecoverFromFolderFindsTheNameInAnyCaseAtAnyDepth)
     EXPECT_EQ (processor.rootInfo.note, 45);
 }
 
-TEST_F (CollectingFixture, RecoverFromFolderFailureTexts)
+TEST_F (CollectingFixture, recoverFromFolderFailureTexts)
 {
     folder.file ("empty").createDirectory();
     processor.markSampleMissing ("/gone/kick.wav", "kick", 45);
@@ -297,7 +270,7 @@ TEST_F (CollectingFixture, RecoverFromFolderFailureTexts)
         << "a path that is not absolute names nothing";
 }
 
-TEST_F (CollectingFixture, RelocateViaLibraryTakesTheFirstExistingMatch)
+TEST_F (CollectingFixture, relocateViaLibraryTakesTheFirstExistingMatch)
 {
     const auto gone = writeTone (folder.file ("old/kick.wav"));
     const auto present = writeTone (folder.file ("new/Kick.wav"));
@@ -312,7 +285,7 @@ TEST_F (CollectingFixture, RelocateViaLibraryTakesTheFirstExistingMatch)
     EXPECT_EQ (processor.rootInfo.description, "recovered from session: E2");
 }
 
-TEST_F (CollectingFixture, RelocateViaLibraryWithoutMatchChangesNothing)
+TEST_F (CollectingFixture, relocateViaLibraryWithoutMatchChangesNothing)
 {
     processor.markSampleMissing ("/gone/kick.wav", "kick", 52);
     EXPECT_FALSE (processor.relocateMissingViaLibrary());
@@ -320,10 +293,10 @@ TEST_F (CollectingFixture, RelocateViaLibraryWithoutMatchChangesNothing)
     EXPECT_EQ (processor.samplePath, "/gone/kick.wav");
 }
 
-TEST_F (CollectingFixture, FavouringANeverSavedSampleKeepsTheRootALoadWouldFind)
+TEST_F (CollectingFixture, favouringANeverSavedSampleKeepsTheRootALoadWouldFind)
 {
-    const auto named = writeTone (folder.file ("kit/Pad A2.wav"), 1000.0);
-    const auto pitched = writeTone (folder.file ("kit/tone.wav"), 220.0, 44100);
+    const auto named = writeTone (folder.file ("kit/Pad A2.wav"), { 1000.0 });
+    const auto pitched = writeTone (folder.file ("kit/tone.wav"), { 220.0, 44100 });
     ASSERT_TRUE (processor.libraryStore.importFolder (folder.file ("kit"), wavWildcard).wasOk());
 
     processor.libraryStore.setFavourite (named.getFullPathName(), true);

@@ -60,7 +60,7 @@ void saveRecords (FileBackedLibraryStore& store, const juce::File& sampleFolder,
 }
 } // namespace
 
-TEST (LibraryConcurrency, TwoStoresInOneProcessLoseNothing)
+TEST (LibraryConcurrency, twoStoresInOneProcessLoseNothing)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("library.xml");
@@ -81,7 +81,7 @@ TEST (LibraryConcurrency, TwoStoresInOneProcessLoseNothing)
     EXPECT_EQ (countTemporaryFiles (libraryFile), 0);
 }
 
-TEST (LibraryConcurrency, TwoProcessesLoseNothing)
+TEST (LibraryConcurrency, twoProcessesLoseNothing)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("library.xml");
@@ -146,7 +146,7 @@ std::optional<bool> lookForTheNamedLock (int lookEveryMs)
     }
 }
 
-TEST_P (NamedLockHandOver, AnotherProcessHasTheLockBetweenBackToBackSaves)
+TEST_P (NamedLockHandOver, anotherProcessHasTheLockBetweenBackToBackSaves)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("library.xml");
@@ -187,7 +187,7 @@ TEST_P (NamedLockHandOver, AnotherProcessHasTheLockBetweenBackToBackSaves)
 INSTANTIATE_TEST_SUITE_P (Writers, NamedLockHandOver, ::testing::Values (1, 2),
                           [] (const auto& testInfo) { return testInfo.param == 1 ? "oneStore" : "twoStores"; });
 
-TEST (LibraryConcurrency, RescanningALargeTreeLosesNoneOfAnotherProcessesSaves)
+TEST (LibraryConcurrency, rescanningALargeTreeLosesNoneOfAnotherProcessesSaves)
 {
     // The rescanning process walks for seconds, longer than the other process waits for the named
     // lock, as a large tree on a slow disk takes: here 10,000 files matched against a long pattern
@@ -222,7 +222,7 @@ TEST (LibraryConcurrency, RescanningALargeTreeLosesNoneOfAnotherProcessesSaves)
     EXPECT_GT (rescans, 0);
 }
 
-TEST (LibraryConcurrency, ChangeInAnotherProcessIsSeenAtTheNextChange)
+TEST (LibraryConcurrency, changeInAnotherProcessIsSeenAtTheNextChange)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("library.xml");

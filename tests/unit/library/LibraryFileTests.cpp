@@ -24,7 +24,7 @@ SampleMetadata makeRecord()
 }
 } // namespace
 
-TEST (LibraryFile, FirstSaveWritesExactBytes)
+TEST (LibraryFile, firstSaveWritesExactBytes)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("content/library.xml");
@@ -52,7 +52,7 @@ TEST (LibraryFile, FirstSaveWritesExactBytes)
     EXPECT_EQ (text, expected);
 }
 
-TEST (LibraryFile, RecordRoundTripsThroughTheFile)
+TEST (LibraryFile, recordRoundTripsThroughTheFile)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("library.xml");
@@ -74,7 +74,7 @@ TEST (LibraryFile, RecordRoundTripsThroughTheFile)
     EXPECT_FALSE (reader.load ("/q/drums/kick 01.wav").has_value()) << "paths compare exactly";
 }
 
-TEST (LibraryFile, NoFileStartsEmptyAndFirstSaveCreatesFolders)
+TEST (LibraryFile, noFileStartsEmptyAndFirstSaveCreatesFolders)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("a/b/library.xml");
@@ -87,7 +87,7 @@ TEST (LibraryFile, NoFileStartsEmptyAndFirstSaveCreatesFolders)
     EXPECT_EQ (countTemporaryFiles (libraryFile), 0);
 }
 
-TEST (LibraryFile, EmptyFileNameMeansLibraryInContentFolder)
+TEST (LibraryFile, emptyFileNameMeansLibraryInContentFolder)
 {
     EXPECT_EQ (FileBackedLibraryStore::getDefaultLibraryFile(), getContentDirectory().getChildFile ("library.xml"));
 
@@ -95,7 +95,7 @@ TEST (LibraryFile, EmptyFileNameMeansLibraryInContentFolder)
     EXPECT_EQ (store.getLibraryFile(), FileBackedLibraryStore::getDefaultLibraryFile());
 }
 
-TEST (LibraryFile, SaveKeepsOrReplacesUuid)
+TEST (LibraryFile, saveKeepsOrReplacesUuid)
 {
     TempFolder folder;
     FileBackedLibraryStore store (folder.file ("library.xml"));
@@ -112,7 +112,7 @@ TEST (LibraryFile, SaveKeepsOrReplacesUuid)
     EXPECT_EQ (store.load ("/q/x.wav")->uuid, edited.uuid);
 }
 
-TEST (LibraryFile, SavedDefaultsCountAsStoredAndImportOnlyDoesNot)
+TEST (LibraryFile, savedDefaultsCountAsStoredAndImportOnlyDoesNot)
 {
     TempFolder folder;
     const auto samples = makeAudioFiles (folder.file ("Drums"), { "kick.wav" });
@@ -133,7 +133,7 @@ TEST (LibraryFile, SavedDefaultsCountAsStoredAndImportOnlyDoesNot)
                                                             "fadeOutCurve" }));
 }
 
-TEST (LibraryFile, ChangeOfOneStoreIsSeenByAnotherAfterItsOwnChange)
+TEST (LibraryFile, changeOfOneStoreIsSeenByAnotherAfterItsOwnChange)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("library.xml");
@@ -154,7 +154,7 @@ TEST (LibraryFile, ChangeOfOneStoreIsSeenByAnotherAfterItsOwnChange)
     EXPECT_TRUE (FileBackedLibraryStore (libraryFile).load ("/q/b.wav").has_value());
 }
 
-TEST (LibraryFile, ForeignElementsAndAttributesSurviveChanges)
+TEST (LibraryFile, foreignElementsAndAttributesSurviveChanges)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("library.xml");
@@ -177,7 +177,7 @@ TEST (LibraryFile, ForeignElementsAndAttributesSurviveChanges)
     EXPECT_EQ (playlist->getChildElement (0)->getStringAttribute ("path"), "/q/z.wav");
 }
 
-TEST (LibraryFile, ForeignAttributesOfASampleSurviveASave)
+TEST (LibraryFile, foreignAttributesOfASampleSurviveASave)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("library.xml");
@@ -201,7 +201,7 @@ struct UnreadableCase
 
 class LibraryFileUnreadable : public ::testing::TestWithParam<UnreadableCase> {};
 
-TEST_P (LibraryFileUnreadable, IsMovedAsideNotOverwritten)
+TEST_P (LibraryFileUnreadable, isMovedAsideNotOverwritten)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("library.xml");
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, LibraryFileUnreadable,
                                              UnreadableCase { "notXml", "just some text" }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.label); });
 
-TEST (LibraryFile, WriteFailureIsReportedAndKeepsTheChangeInMemory)
+TEST (LibraryFile, writeFailureIsReportedAndKeepsTheChangeInMemory)
 {
     TempFolder folder;
     ASSERT_TRUE (folder.file ("blocker").replaceWithText ("a file where the library's folder should be"));
@@ -252,7 +252,7 @@ TEST (LibraryFile, WriteFailureIsReportedAndKeepsTheChangeInMemory)
     EXPECT_TRUE (store.clearLibrary().failed());
 }
 
-TEST (LibraryFile, FailedReplacementLeavesTheTargetAndNoTemporaryFile)
+TEST (LibraryFile, failedReplacementLeavesTheTargetAndNoTemporaryFile)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("library.xml");
@@ -265,7 +265,7 @@ TEST (LibraryFile, FailedReplacementLeavesTheTargetAndNoTemporaryFile)
     EXPECT_EQ (countTemporaryFiles (libraryFile), 0);
 }
 
-TEST (LibraryFile, StateChildIsEmpty)
+TEST (LibraryFile, stateChildIsEmpty)
 {
     TempFolder folder;
     FileBackedLibraryStore store (folder.file ("library.xml"));
@@ -276,7 +276,7 @@ TEST (LibraryFile, StateChildIsEmpty)
     EXPECT_EQ (state.getNumProperties(), 0);
 }
 
-TEST (LibraryFile, RestoreAddsOnlyNewAbsolutePathsWithExactlyTheirProperties)
+TEST (LibraryFile, restoreAddsOnlyNewAbsolutePathsWithExactlyTheirProperties)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("library.xml");
@@ -313,7 +313,7 @@ TEST (LibraryFile, RestoreAddsOnlyNewAbsolutePathsWithExactlyTheirProperties)
     EXPECT_EQ (entries[0].path, "/q/new.wav");
 }
 
-TEST (LibraryFile, RestoreWithNothingNewWritesNothing)
+TEST (LibraryFile, restoreWithNothingNewWritesNothing)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("library.xml");

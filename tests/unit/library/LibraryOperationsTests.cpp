@@ -29,7 +29,7 @@ void writeLibraryOfSize (const juce::File& libraryFile, int numSamples)
 }
 } // namespace
 
-TEST (LibraryImport, AddsRootAndEveryMatchingFileBelowTheFolder)
+TEST (LibraryImport, addsRootAndEveryMatchingFileBelowTheFolder)
 {
     TempFolder folder;
     const auto root = folder.file ("Kit");
@@ -58,7 +58,7 @@ TEST (LibraryImport, AddsRootAndEveryMatchingFileBelowTheFolder)
     EXPECT_EQ (xml->getChildElement (1)->getStringAttribute ("missing"), "0");
 }
 
-TEST (LibraryImport, MatchesExtensionsWithoutRegardToCase)
+TEST (LibraryImport, matchesExtensionsWithoutRegardToCase)
 {
     TempFolder folder;
     makeAudioFiles (folder.file ("Loud"), { "KICK.WAV", "Snare.Wav", "hat.AIFF" });
@@ -68,7 +68,7 @@ TEST (LibraryImport, MatchesExtensionsWithoutRegardToCase)
     EXPECT_EQ (store.getNumSamples(), 3);
 }
 
-TEST (LibraryImport, ReimportAddsOnlyNewFilesAndMarksFoundFilesPresent)
+TEST (LibraryImport, reimportAddsOnlyNewFilesAndMarksFoundFilesPresent)
 {
     TempFolder folder;
     const auto root = folder.file ("Kit");
@@ -90,7 +90,7 @@ TEST (LibraryImport, ReimportAddsOnlyNewFilesAndMarksFoundFilesPresent)
     EXPECT_EQ (store.getSamplesInCategory ("Kit")[0].uuid, uuidBefore);
 }
 
-TEST (LibraryImport, FolderInOtherLetterCaseIsASecondRoot)
+TEST (LibraryImport, folderInOtherLetterCaseIsASecondRoot)
 {
     TempFolder folder;
     const auto root = folder.file ("Kit");
@@ -105,7 +105,7 @@ TEST (LibraryImport, FolderInOtherLetterCaseIsASecondRoot)
     EXPECT_EQ (store.getNumSamples(), 2);
 }
 
-TEST (LibraryImport, EmptyFolderAddsRootWritesFileAndFails)
+TEST (LibraryImport, emptyFolderAddsRootWritesFileAndFails)
 {
     TempFolder folder;
     const auto empty = folder.file ("Nothing Here");
@@ -118,7 +118,7 @@ TEST (LibraryImport, EmptyFolderAddsRootWritesFileAndFails)
     EXPECT_EQ (countElements (store.getLibraryFile(), "RootDir"), 1);
 }
 
-TEST (LibraryImport, PlainFileOrMissingFolderFailsAndTouchesNothing)
+TEST (LibraryImport, plainFileOrMissingFolderFailsAndTouchesNothing)
 {
     TempFolder folder;
     const auto plain = makeAudioFiles (folder.get(), { "plain.wav" })[0];
@@ -131,7 +131,7 @@ TEST (LibraryImport, PlainFileOrMissingFolderFailsAndTouchesNothing)
     EXPECT_FALSE (libraryFile.exists());
 }
 
-TEST (LibraryImport, SymbolicLinkCyclesEnd)
+TEST (LibraryImport, symbolicLinkCyclesEnd)
 {
     TempFolder folder;
     const auto root = folder.file ("Tree");
@@ -150,7 +150,7 @@ TEST (LibraryImport, SymbolicLinkCyclesEnd)
     EXPECT_EQ (store.getNumSamples(), 3);
 }
 
-TEST (LibraryImport, CapTakesExactlyOneMoreAtFortyNineThousandNineHundredNinetyNine)
+TEST (LibraryImport, capTakesExactlyOneMoreAtFortyNineThousandNineHundredNinetyNine)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("library.xml");
@@ -166,7 +166,7 @@ TEST (LibraryImport, CapTakesExactlyOneMoreAtFortyNineThousandNineHundredNinetyN
     EXPECT_EQ (store.getNumSamples(), FileBackedLibraryStore::maxSamples);
 }
 
-TEST (LibraryImport, AtTheCapKnownFilesKeepTheirMissingFlag)
+TEST (LibraryImport, atTheCapKnownFilesKeepTheirMissingFlag)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("library.xml");
@@ -185,7 +185,7 @@ TEST (LibraryImport, AtTheCapKnownFilesKeepTheirMissingFlag)
     EXPECT_EQ (findSampleElement (*xml, known.getFullPathName())->getStringAttribute ("missing"), "1");
 }
 
-TEST (LibraryRescan, TogglesMissingAndAddsNewFiles)
+TEST (LibraryRescan, togglesMissingAndAddsNewFiles)
 {
     TempFolder folder;
     const auto root = folder.file ("Kit");
@@ -215,7 +215,7 @@ TEST (LibraryRescan, TogglesMissingAndAddsNewFiles)
     EXPECT_EQ (store.getNumSamples(), 3);
 }
 
-TEST (LibraryRescan, SkipsRootsThatAreGoneAndKeepsThem)
+TEST (LibraryRescan, skipsRootsThatAreGoneAndKeepsThem)
 {
     TempFolder folder;
     const auto root = folder.file ("Kit");
@@ -229,7 +229,7 @@ TEST (LibraryRescan, SkipsRootsThatAreGoneAndKeepsThem)
     EXPECT_TRUE (store.getSamplesInCategory ("Kit")[0].missing);
 }
 
-TEST (LibraryRemoveAndClear, KeepFilesOnDiskAndForeignElements)
+TEST (LibraryRemoveAndClear, keepFilesOnDiskAndForeignElements)
 {
     TempFolder folder;
     const auto root = folder.file ("Kit");
@@ -255,7 +255,7 @@ TEST (LibraryRemoveAndClear, KeepFilesOnDiskAndForeignElements)
     EXPECT_TRUE (files[1].existsAsFile());
 }
 
-TEST (LibraryFavourites, SetAndClearKeepingOtherFields)
+TEST (LibraryFavourites, setAndClearKeepingOtherFields)
 {
     TempFolder folder;
     const auto files = makeAudioFiles (folder.file ("Kit"), { "a.wav", "b.wav" });
@@ -280,7 +280,7 @@ TEST (LibraryFavourites, SetAndClearKeepingOtherFields)
     EXPECT_EQ (store.load (files[1].getFullPathName())->rootNote, 43);
 }
 
-TEST (LibraryFavourites, DoNotOverwriteAnotherInstancesNewerEdit)
+TEST (LibraryFavourites, doNotOverwriteAnotherInstancesNewerEdit)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("library.xml");
@@ -304,7 +304,7 @@ TEST (LibraryFavourites, DoNotOverwriteAnotherInstancesNewerEdit)
     EXPECT_TRUE (result->favorite);
 }
 
-TEST (LibraryFavourites, NeverSavedSampleIsSeededFromItsOwnElement)
+TEST (LibraryFavourites, neverSavedSampleIsSeededFromItsOwnElement)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("library.xml");

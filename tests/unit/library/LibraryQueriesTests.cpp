@@ -29,7 +29,7 @@ struct LibraryWithFiles
 };
 } // namespace
 
-TEST (LibraryQueries, EmptyLibraryHasNothing)
+TEST (LibraryQueries, emptyLibraryHasNothing)
 {
     TempFolder folder;
     const FileBackedLibraryStore store (folder.file ("library.xml"));
@@ -40,7 +40,7 @@ TEST (LibraryQueries, EmptyLibraryHasNothing)
     EXPECT_FALSE (store.findPathByName ("a").has_value());
 }
 
-TEST (LibraryQueries, NamesSortNaturallyIgnoringCase)
+TEST (LibraryQueries, namesSortNaturallyIgnoringCase)
 {
     LibraryWithFiles library;
     library.importInto ("Kit", { "b.wav", "A.wav", "a10.wav", "a9.wav" });
@@ -48,7 +48,7 @@ TEST (LibraryQueries, NamesSortNaturallyIgnoringCase)
                (std::vector<juce::String> { "A", "a9", "a10", "b" }));
 }
 
-TEST (LibraryQueries, CategoriesAreCaseSensitiveAndSortedNaturally)
+TEST (LibraryQueries, categoriesAreCaseSensitiveAndSortedNaturally)
 {
     LibraryWithFiles library;
     library.importInto ("Drums", { "kick.wav" });
@@ -64,7 +64,7 @@ TEST (LibraryQueries, CategoriesAreCaseSensitiveAndSortedNaturally)
     EXPECT_EQ (namesOf (library.store.getSamplesInCategory ("drums")), (std::vector<juce::String> { "snare" }));
 }
 
-TEST (LibraryQueries, FavouritesListedByNameWithTheirRecord)
+TEST (LibraryQueries, favouritesListedByNameWithTheirRecord)
 {
     LibraryWithFiles library;
     const auto files = library.importInto ("Kit", { "zap.wav", "Bell.wav", "clap.wav" });
@@ -76,7 +76,7 @@ TEST (LibraryQueries, FavouritesListedByNameWithTheirRecord)
     EXPECT_TRUE (favourites[0].metadata.favorite);
 }
 
-TEST (LibraryQueries, EntryOfFavouriteWithoutRootNoteHasDefaultRoot)
+TEST (LibraryQueries, entryOfFavouriteWithoutRootNoteHasDefaultRoot)
 {
     juce::ValueTree node (LibraryIds::sample);
     node.setProperty (LibraryIds::path, "/q/x.wav", nullptr);
@@ -93,7 +93,7 @@ TEST (LibraryQueries, EntryOfFavouriteWithoutRootNoteHasDefaultRoot)
         << "without root note or favourite the element has no stored record";
 }
 
-TEST (LibraryQueries, FindByFileNameIgnoresCaseAndReturnsStoredPath)
+TEST (LibraryQueries, findByFileNameIgnoresCaseAndReturnsStoredPath)
 {
     LibraryWithFiles library;
     const auto files = library.importInto ("Kit", { "kick.wav" });
@@ -102,7 +102,7 @@ TEST (LibraryQueries, FindByFileNameIgnoresCaseAndReturnsStoredPath)
     EXPECT_EQ (*found, files[0].getFullPathName());
 }
 
-TEST (LibraryQueries, LookupsTakeTheFirstMatchThatExists)
+TEST (LibraryQueries, lookupsTakeTheFirstMatchThatExists)
 {
     LibraryWithFiles library;
     const auto gone = library.importInto ("Old", { "kick.wav" })[0];
@@ -116,7 +116,7 @@ TEST (LibraryQueries, LookupsTakeTheFirstMatchThatExists)
     EXPECT_FALSE (library.store.findPathByFileName ("kick.wav").has_value());
 }
 
-TEST (LibraryQueries, FindByNameNeedsText)
+TEST (LibraryQueries, findByNameNeedsText)
 {
     LibraryWithFiles library;
     const auto first = library.importInto ("A", { "Snare Tight.wav" })[0];
@@ -127,7 +127,7 @@ TEST (LibraryQueries, FindByNameNeedsText)
     EXPECT_EQ (library.store.findPathByName ("snap").value_or (juce::String()), second.getFullPathName());
 }
 
-TEST (LibraryQueries, CategoryListingFollowsChangesAndReloads)
+TEST (LibraryQueries, categoryListingFollowsChangesAndReloads)
 {
     LibraryWithFiles library;
     const auto files = library.importInto ("Kit", { "a.wav", "b.wav" });
@@ -143,7 +143,7 @@ TEST (LibraryQueries, CategoryListingFollowsChangesAndReloads)
     EXPECT_EQ (namesOf (library.store.getSamplesInCategory ("Kit")), (std::vector<juce::String> { "a", "b", "c" }));
 }
 
-TEST (LibraryQueries, NamesAndCategoriesComeFromTheFileAndItsFolder)
+TEST (LibraryQueries, namesAndCategoriesComeFromTheFileAndItsFolder)
 {
     LibraryWithFiles library;
     library.importInto ("My Kit", { "loop.v2.wav", ".hidden.wav" });

@@ -75,7 +75,7 @@ double acRms (const float* x, int n)
     return std::sqrt (sum / n);
 }
 
-TEST (Decode, FormatsDecodeTheirAudioWithLengthRateDepthAndLevel)
+TEST (Decode, formatsDecodeTheirAudioWithLengthRateDepthAndLevel)
 {
     juce::WavAudioFormat wav;
     juce::AiffAudioFormat aiff;
@@ -137,7 +137,7 @@ TEST (Decode, FormatsDecodeTheirAudioWithLengthRateDepthAndLevel)
     }
 }
 
-TEST (Decode, FlacHoldsExactlyTheSignedValuesOfTheSameWav)
+TEST (Decode, flacHoldsExactlyTheSignedValuesOfTheSameWav)
 {
     juce::WavAudioFormat wav;
     juce::FlacAudioFormat flac;
@@ -188,7 +188,7 @@ juce::MemoryBlock makeSilentMp3 (int numFrames)
     return block;
 }
 
-TEST (Decode, Mp3IsAmongTheBasicFormats)
+TEST (Decode, mp3IsAmongTheBasicFormats)
 {
     test::TempFolder folder;
     const auto file = folder.file ("Silence.MP3");
@@ -203,7 +203,7 @@ TEST (Decode, Mp3IsAmongTheBasicFormats)
     EXPECT_EQ (decoded.sample->buffer.getMagnitude (0, decoded.sample->buffer.getNumSamples()), 0.0f);
 }
 
-TEST (Decode, UpperCaseExtensionIsAudio)
+TEST (Decode, upperCaseExtensionIsAudio)
 {
     test::TempFolder folder;
     const auto file = folder.file ("KICK.WAV");
@@ -215,7 +215,7 @@ TEST (Decode, UpperCaseExtensionIsAudio)
     EXPECT_EQ (decoded.sample->buffer.getNumSamples(), 4410);
 }
 
-TEST (Decode, MonoStaysMonoAndSixChannelsKeepTheFirstTwo)
+TEST (Decode, monoStaysMonoAndSixChannelsKeepTheFirstTwo)
 {
     test::TempFolder folder;
     const auto monoFile = folder.file ("mono.wav");
@@ -240,7 +240,7 @@ TEST (Decode, MonoStaysMonoAndSixChannelsKeepTheFirstTwo)
     EXPECT_NEAR (decoded.sample->buffer.getSample (1, 500), 0.25f, 1.0e-6f);
 }
 
-TEST (Decode, OverlongSixChannelRatelessFileIsCappedCleanedAndDescribed)
+TEST (Decode, overlongSixChannelRatelessFileIsCappedCleanedAndDescribed)
 {
     constexpr juce::int64 cap = maxSampleFrames;
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -300,7 +300,7 @@ TEST (Decode, OverlongSixChannelRatelessFileIsCappedCleanedAndDescribed)
     EXPECT_EQ (sample.overview[2047], 0.0f);
 }
 
-TEST (Decode, ErrorTextsNameTheFile)
+TEST (Decode, errorTextsNameTheFile)
 {
     test::TempFolder folder;
     const auto missing = folder.file ("gone.wav");
@@ -333,7 +333,7 @@ TEST (Decode, ErrorTextsNameTheFile)
     EXPECT_EQ (decodeSynthetic (noChannels, "silent.qvsynth").error, "Empty audio file: silent.qvsynth");
 }
 
-TEST (Decode, RunningOutOfMemoryIsAnError)
+TEST (Decode, runningOutOfMemoryIsAnError)
 {
     SyntheticSignal signal;
     signal.frames = 1000;
@@ -345,7 +345,7 @@ TEST (Decode, RunningOutOfMemoryIsAnError)
 
 /** Valid files of each codec with their headers cut short or overwritten, and one codec's file
     under another's extension. */
-TEST (Decode, TruncatedCorruptAndRenamedFilesAreUnreadable)
+TEST (Decode, truncatedCorruptAndRenamedFilesAreUnreadable)
 {
     test::TempFolder folder;
     const auto tone = test::makeSine (440.0, 44100.0, 22050, 0.5f, 2);
@@ -401,7 +401,7 @@ TEST (Decode, TruncatedCorruptAndRenamedFilesAreUnreadable)
     }
 }
 
-TEST (Peaks, EveryBucketCoversAFrameAndStartsAtZero)
+TEST (Peaks, everyBucketCoversAFrameAndStartsAtZero)
 {
     juce::AudioBuffer<float> buffer (2, 100);
 
@@ -423,7 +423,7 @@ TEST (Peaks, EveryBucketCoversAFrameAndStartsAtZero)
     }
 }
 
-TEST (Peaks, BucketsSplitTheFramesEvenly)
+TEST (Peaks, bucketsSplitTheFramesEvenly)
 {
     // 4096 frames: bucket b covers frames 4b..4b+3; a ramp from -1 to 1 gives each bucket its own
     // extremes.

@@ -18,7 +18,7 @@ SampleData makeConstant (int frames, double sampleRate, float value = 1.0f)
 {
     juce::AudioBuffer<float> buffer (1, frames);
     juce::FloatVectorOperations::fill (buffer.getWritePointer (0), value, frames);
-    return test::makeSample (buffer, sampleRate);
+    return test::makeSampleData (buffer, sampleRate);
 }
 
 /** Frame i holds the value i, so every frame names where it came from. */
@@ -29,10 +29,10 @@ SampleData makeRamp (int frames, double sampleRate)
     for (int i = 0; i < frames; ++i)
         buffer.setSample (0, i, (float) i);
 
-    return test::makeSample (buffer, sampleRate);
+    return test::makeSampleData (buffer, sampleRate);
 }
 
-TEST (FadeCurves, GainsAndNames)
+TEST (FadeCurves, gainsAndNames)
 {
     const float x = 0.25f;
     EXPECT_FLOAT_EQ (getFadeGain (0, x), 0.25f);
@@ -55,7 +55,7 @@ TEST (FadeCurves, GainsAndNames)
     EXPECT_EQ (getFadeCurveName (4), "Equal Pwr");
 }
 
-TEST (PlaybackBuild, FadesScaleTheirFramesOnly)
+TEST (PlaybackBuild, fadesScaleTheirFramesOnly)
 {
     const auto source = makeConstant (4800, 48000.0);
 
@@ -83,7 +83,7 @@ TEST (PlaybackBuild, FadesScaleTheirFramesOnly)
     }
 }
 
-TEST (PlaybackBuild, FadeLongerThanTheSampleCoversIt)
+TEST (PlaybackBuild, fadeLongerThanTheSampleCoversIt)
 {
     const auto source = makeConstant (1000, 48000.0);
     PlaybackEdits edits;
@@ -94,7 +94,7 @@ TEST (PlaybackBuild, FadeLongerThanTheSampleCoversIt)
         EXPECT_FLOAT_EQ (build.sample->buffer.getSample (0, i), (float) i / 1000.0f);
 }
 
-TEST (PlaybackBuild, ReversedTrimmedRampStartsAtTheTrimEnd)
+TEST (PlaybackBuild, reversedTrimmedRampStartsAtTheTrimEnd)
 {
     const auto source = makeRamp (10000, 48000.0);
     PlaybackEdits edits;
@@ -119,7 +119,7 @@ TEST (PlaybackBuild, ReversedTrimmedRampStartsAtTheTrimEnd)
     EXPECT_EQ (build.sample->buffer.getSample (0, 48), 1951.0f);
 }
 
-TEST (PlaybackBuild, TrimsAreClampedAndNonFiniteOnesAreUnset)
+TEST (PlaybackBuild, trimsAreClampedAndNonFiniteOnesAreUnset)
 {
     const auto source = makeRamp (10000, 44100.0);
 
@@ -155,7 +155,7 @@ TEST (PlaybackBuild, TrimsAreClampedAndNonFiniteOnesAreUnset)
     }
 }
 
-TEST (PlaybackBuild, NonFiniteAndHugeFadeLengths)
+TEST (PlaybackBuild, nonFiniteAndHugeFadeLengths)
 {
     const auto source = makeConstant (1000, 44100.0);
 
@@ -174,7 +174,7 @@ TEST (PlaybackBuild, NonFiniteAndHugeFadeLengths)
     EXPECT_FLOAT_EQ (buildPlaybackSample (source, huge).sample->buffer.getSample (0, 500), 0.5f);
 }
 
-TEST (PlaybackBuild, CopyKeepsTheRecordAndLeavesTheSourceAlone)
+TEST (PlaybackBuild, copyKeepsTheRecordAndLeavesTheSourceAlone)
 {
     auto source = makeRamp (5000, 22050.0);
     source.name = "ramp";
@@ -199,7 +199,7 @@ TEST (PlaybackBuild, CopyKeepsTheRecordAndLeavesTheSourceAlone)
         ASSERT_EQ (source.buffer.getSample (0, i), before.getSample (0, i));
 }
 
-TEST (PlaybackBuild, UneditedSampleIsSharedAndAnyEditCopies)
+TEST (PlaybackBuild, uneditedSampleIsSharedAndAnyEditCopies)
 {
     const auto source = std::make_shared<SampleData> (makeRamp (4800, 48000.0));
     EXPECT_EQ (buildPlaybackSample (source, {}).sample, source);
@@ -225,11 +225,6 @@ TEST (PlaybackBuild, UneditedSampleIsSharedAndAnyEditCopies)
         ASSERT_EQ (source->buffer.getSample (0, i), (float) i);
 }
 
-SampleData makeSineSample (int frames, double sampleRate, double hz = 220.0)
-{
-    return test::makeSample (test::makeSine (hz, sampleRate, frames, 0.5f, 2), sampleRate);
-}
-
 /** The loop crossfade written out independently: frames before the end take in the frames
     before the start. */
 void expectCrossfade (const juce::AudioBuffer<float>& played, const juce::AudioBuffer<float>& unlooped,
@@ -253,9 +248,9 @@ void expectCrossfade (const juce::AudioBuffer<float>& played, const juce::AudioB
     }
 }
 
-TEST (PlaybackLoop, ManualLoopIsCrossfadedAndMirroredWhenReversed)
+TEST (PlaybackLoop, manualLoopIsCrossfadedAndMirroredWhenReversed)
 {
-    const auto source = makeSineSample (10000, 44100.0);
+    const auto source = *test::makeSineSample (220.0, 10000, 0.5f, 44100.0, 2);
     PlaybackEdits edits;
     edits.loopOn = true;
     edits.manualLoopValid = true;
@@ -285,9 +280,9 @@ TEST (PlaybackLoop, ManualLoopIsCrossfadedAndMirroredWhenReversed)
     EXPECT_EQ (region.end, 5000.0);
 }
 
-TEST (PlaybackLoop, ManualLoopInATrimmedSampleAndItsLimits)
+TEST (PlaybackLoop, manualLoopInATrimmedSampleAndItsLimits)
 {
-    const auto source = makeSineSample (20000, 44100.0);
+    const auto source = *test::makeSineSample (220.0, 20000, 0.5f, 44100.0, 2);
     PlaybackEdits edits;
     edits.loopOn = true;
     edits.manualLoopValid = true;
@@ -314,9 +309,9 @@ TEST (PlaybackLoop, ManualLoopInATrimmedSampleAndItsLimits)
     EXPECT_EQ (extreme.sample->loopEnd, 9998);
 }
 
-TEST (PlaybackLoop, ShortManualLoopFallsBackToTheAutomaticOne)
+TEST (PlaybackLoop, shortManualLoopFallsBackToTheAutomaticOne)
 {
-    const auto source = makeSineSample (44100, 44100.0);
+    const auto source = *test::makeSineSample (220.0, 44100, 0.5f, 44100.0, 2);
     PlaybackEdits edits;
     edits.loopOn = true;
     edits.manualLoopValid = true;
@@ -340,9 +335,9 @@ TEST (PlaybackLoop, ShortManualLoopFallsBackToTheAutomaticOne)
     EXPECT_EQ (manual.sample->loopEnd, 1300);
 }
 
-TEST (PlaybackLoop, LoopNearTheStartHasNoCrossfade)
+TEST (PlaybackLoop, loopNearTheStartHasNoCrossfade)
 {
-    const auto source = makeSineSample (10000, 44100.0);
+    const auto source = *test::makeSineSample (220.0, 10000, 0.5f, 44100.0, 2);
     PlaybackEdits edits;
     edits.loopOn = true;
     edits.manualLoopValid = true;
@@ -377,7 +372,7 @@ std::vector<double> windowRms (const juce::AudioBuffer<float>& buffer)
     return rms;
 }
 
-TEST (PlaybackLoop, AutomaticLoopOnADecayingToneFollowsItsRules)
+TEST (PlaybackLoop, automaticLoopOnADecayingToneFollowsItsRules)
 {
     const double rate = 44100.0;
     const int frames = 88200;
@@ -385,7 +380,7 @@ TEST (PlaybackLoop, AutomaticLoopOnADecayingToneFollowsItsRules)
     juce::AudioBuffer<float> stereo (2, frames);
     stereo.copyFrom (0, 0, mono, 0, 0, frames);
     stereo.copyFrom (1, 0, mono, 0, 0, frames);
-    const auto source = test::makeSample (stereo, rate);
+    const auto source = test::makeSampleData (stereo, rate);
 
     PlaybackEdits edits;
     edits.loopOn = true;
@@ -417,12 +412,12 @@ TEST (PlaybackLoop, AutomaticLoopOnADecayingToneFollowsItsRules)
     expectCrossfade (build.sample->buffer, source.buffer, start, end, n);
 }
 
-TEST (PlaybackLoop, TooShortOrQuietGetsNoLoop)
+TEST (PlaybackLoop, tooShortOrQuietGetsNoLoop)
 {
     PlaybackEdits edits;
     edits.loopOn = true;
 
-    const auto shortTone = makeSineSample (8820, 44100.0);   // 0.2 s, below 11,025 frames
+    const auto shortTone = *test::makeSineSample (220.0, 8820, 0.5f, 44100.0, 2);   // 0.2 s, below 11,025 frames
     const auto shortBuild = buildPlaybackSample (shortTone, edits);
     EXPECT_FALSE (shortBuild.sample->hasLoop);
     EXPECT_EQ (shortBuild.sample->loopStart, 0);
@@ -431,13 +426,13 @@ TEST (PlaybackLoop, TooShortOrQuietGetsNoLoop)
     const auto silence = makeConstant (44100, 44100.0, 0.0f);
     EXPECT_FALSE (buildPlaybackSample (silence, edits).sample->hasLoop);
 
-    const auto whisper = makeSineSample (44100, 44100.0, 220.0);
+    const auto whisper = *test::makeSineSample (220.0, 44100, 0.5f, 44100.0, 2);
     auto quiet = whisper;
     quiet.buffer.applyGain (1.0e-6f);
     EXPECT_FALSE (buildPlaybackSample (quiet, edits).sample->hasLoop);
 }
 
-TEST (ZeroCrossing, NearestRisingCrossingWithinTheRadius)
+TEST (ZeroCrossing, nearestRisingCrossingWithinTheRadius)
 {
     // Rising crossings (sum goes from <= 0 to > 0) at frames 3 and 12.
     const float values[] = { 1, 1, 0, 1, 1, -1, -1, -1, -1, -1, -1, -1, 1, 1, -1, -1, -1, -1, -1, -1 };
@@ -449,7 +444,7 @@ TEST (ZeroCrossing, NearestRisingCrossingWithinTheRadius)
         buffer.setSample (1, i, values[i] * 0.25f);
     }
 
-    const auto sample = test::makeSample (buffer, 44100.0);
+    const auto sample = test::makeSampleData (buffer, 44100.0);
     EXPECT_EQ (findNearestZeroCrossing (sample, 8, 10), 12);    // 12 is 4 away, 3 is 5 away
     EXPECT_EQ (findNearestZeroCrossing (sample, 7, 10), 3);     // 12 is 5 away after 3 at 4
     EXPECT_EQ (findNearestZeroCrossing (sample, 10, 10), 12);

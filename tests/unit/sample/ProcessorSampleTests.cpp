@@ -1,12 +1,13 @@
 #include "SampleTestSupport.h"
+#include "ScopedEnvironment.h"
 
 #include "processor/QuorvelProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace qv
 {
@@ -76,13 +77,10 @@ struct ProcessorSnapshot
     juce::AudioBuffer<float> playedAudio;
 };
 
-juce::File writeTone (const test::TempFolder& folder, const juce::String& name, double hz, double seconds,
-                      double rate = 44100.0)
+/** A stereo 24-bit tone at 44.1 kHz lasting the given seconds. */
+test::Tone stereoTone (double hz, double seconds)
 {
-    const auto file = folder.file (name);
-    const auto tone = test::makeSine (hz, rate, (int) (seconds * rate), 0.5f, 2);
-    EXPECT_TRUE (test::writeWav (file, tone, rate, 24));
-    return file;
+    return { hz, (int) (seconds * 44100.0), 44100.0, 2, 24 };
 }
 
 void setReverse (QuorvelProcessor& processor, bool on)
@@ -91,10 +89,10 @@ void setReverse (QuorvelProcessor& processor, bool on)
     parameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
 }
 
-TEST (SampleLoading, LoadDetectsTheRootAndHandsTheSampleToTheEngine)
+TEST (SampleLoading, loadDetectsTheRootAndHandsTheSampleToTheEngine)
 {
     test::TempFolder folder;
-    const auto file = writeTone (folder, "tone.wav", 440.0, 1.5);
+    const auto file = test::writeTone (folder.file ("tone.wav"), stereoTone (440.0, 1.5));
     QuorvelProcessor processor;
     processor.currentPresetName = "Factory Prize";
 
@@ -115,12 +113,12 @@ TEST (SampleLoading, LoadDetectsTheRootAndHandsTheSampleToTheEngine)
     EXPECT_EQ (QuorvelProcessor::getNoteName (60), "C3");
 }
 
-TEST (SampleLoading, RootNoteComesFromTheFileNameThenTheDefault)
+TEST (SampleLoading, rootNoteComesFromTheFileNameThenTheDefault)
 {
     test::TempFolder folder;
     QuorvelProcessor processor;
 
-    ASSERT_TRUE (processor.loadSampleFile (writeTone (folder, "Vox C3.wav", 440.0, 1.0)).wasOk());
+    ASSERT_TRUE (processor.loadSampleFile (test::writeTone (folder.file ("Vox C3.wav"), stereoTone (440.0, 1.0))).wasOk());
     EXPECT_EQ (processor.rootInfo.note, 60);
     EXPECT_EQ (processor.rootInfo.source, RootNoteSource::fileName);
     EXPECT_EQ (processor.rootInfo.description, "from filename: C3");
@@ -135,10 +133,10 @@ TEST (SampleLoading, RootNoteComesFromTheFileNameThenTheDefault)
     EXPECT_EQ (processor.rootInfo.description, "no stable pitch info - default C3");
 }
 
-TEST (SampleLoading, SavedMetadataGivesTheRootAndTheEdits)
+TEST (SampleLoading, savedMetadataGivesTheRootAndTheEdits)
 {
     test::TempFolder folder;
-    const auto file = writeTone (folder, "Vox C3.wav", 440.0, 2.0);
+    const auto file = test::writeTone (folder.file ("Vox C3.wav"), stereoTone (440.0, 2.0));
     QuorvelProcessor processor;
 
     SampleMetadata saved;
@@ -176,7 +174,7 @@ TEST (SampleLoading, SavedMetadataGivesTheRootAndTheEdits)
     EXPECT_EQ (region.end, 20000.0);
 
     // A second load of a file without a record starts from the defaults again.
-    const auto other = writeTone (folder, "other A3.wav", 440.0, 1.0);
+    const auto other = test::writeTone (folder.file ("other A3.wav"), stereoTone (440.0, 1.0));
     ASSERT_TRUE (processor.loadSampleFile (other).wasOk());
     EXPECT_EQ (processor.trimStart, -1.0);
     EXPECT_EQ (processor.trimEnd, -1.0);
@@ -186,12 +184,12 @@ TEST (SampleLoading, SavedMetadataGivesTheRootAndTheEdits)
     EXPECT_FALSE (processor.getLoopRegion().valid);
 }
 
-TEST (SampleLoading, NonFiniteAndHugeSavedValuesAreUnsetOrClamped)
+TEST (SampleLoading, nonFiniteAndHugeSavedValuesAreUnsetOrClamped)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     test::TempFolder folder;
-    const auto file = writeTone (folder, "pad.wav", 220.0, 1.0);
+    const auto file = test::writeTone (folder.file ("pad.wav"), stereoTone (220.0, 1.0));
     QuorvelProcessor processor;
 
     SampleMetadata saved;
@@ -236,14 +234,14 @@ TEST (SampleLoading, NonFiniteAndHugeSavedValuesAreUnsetOrClamped)
     EXPECT_EQ (processor.fadeInCurve, 4);
 }
 
-TEST (SampleLoading, EveryLoadErrorLeavesTheSampleItsEditsAndWhatPlays)
+TEST (SampleLoading, everyLoadErrorLeavesTheSampleItsEditsAndWhatPlays)
 {
     test::TempFolder folder;
     QuorvelProcessor processor;
     processor.formatManager.registerFormat (new test::SyntheticFormat ({ 1, 1000, 44100.0, 32, test::SyntheticSignal::Failure::readReportsFailure, {}, {} }, ".qvbroken"), false);
     processor.formatManager.registerFormat (new test::SyntheticFormat ({ 1, 1000, 44100.0, 32, test::SyntheticSignal::Failure::outOfMemory, {}, {} }, ".qvhuge"), false);
 
-    ASSERT_TRUE (processor.loadSampleFile (writeTone (folder, "keep.wav", 330.0, 2.0)).wasOk());
+    ASSERT_TRUE (processor.loadSampleFile (test::writeTone (folder.file ("keep.wav"), stereoTone (330.0, 2.0))).wasOk());
     processor.setTrimRange (1000.0, 80000.0);
     processor.setFadeIn (10.0f, 2);
     processor.setFadeOut (20.0f, 3);
@@ -319,11 +317,11 @@ TEST (SampleLoading, EveryLoadErrorLeavesTheSampleItsEditsAndWhatPlays)
     }
 }
 
-TEST (PlaybackEdits, PublishedSamplesAreNeverWrittenAgain)
+TEST (PlaybackEdits, publishedSamplesAreNeverWrittenAgain)
 {
     test::TempFolder folder;
     QuorvelProcessor processor;
-    ASSERT_TRUE (processor.loadSampleFile (writeTone (folder, "tone.wav", 220.0, 2.0)).wasOk());
+    ASSERT_TRUE (processor.loadSampleFile (test::writeTone (folder.file ("tone.wav"), stereoTone (220.0, 2.0))).wasOk());
 
     std::vector<std::pair<std::shared_ptr<SampleData>, juce::AudioBuffer<float>>> handedOver;
     const auto remember = [&] { handedOver.emplace_back (processor.playbackSample, processor.playbackSample->buffer); };
@@ -354,20 +352,20 @@ TEST (PlaybackEdits, PublishedSamplesAreNeverWrittenAgain)
     EXPECT_FALSE (decoded->hasLoop);
 }
 
-TEST (PlaybackEdits, SustainLoopSwitch)
+TEST (PlaybackEdits, sustainLoopSwitch)
 {
     test::TempFolder folder;
     QuorvelProcessor processor;
     EXPECT_EQ (processor.setSustainLoop (true).getErrorMessage(), "No sample loaded.");
 
-    ASSERT_TRUE (processor.loadSampleFile (writeTone (folder, "blip.wav", 440.0, 0.2)).wasOk());
+    ASSERT_TRUE (processor.loadSampleFile (test::writeTone (folder.file ("blip.wav"), stereoTone (440.0, 0.2))).wasOk());
     const auto result = processor.setSustainLoop (true);
     EXPECT_EQ (result.getErrorMessage(), "Sample too short or quiet to sustain-loop.");
     EXPECT_FALSE (processor.loopOn);
     EXPECT_FALSE (processor.playbackSample->hasLoop);
     EXPECT_FALSE (processor.getLoopRegion().valid);
 
-    ASSERT_TRUE (processor.loadSampleFile (writeTone (folder, "long.wav", 440.0, 2.0)).wasOk());
+    ASSERT_TRUE (processor.loadSampleFile (test::writeTone (folder.file ("long.wav"), stereoTone (440.0, 2.0))).wasOk());
     EXPECT_TRUE (processor.setSustainLoop (true).wasOk());
     EXPECT_TRUE (processor.loopOn);
     EXPECT_TRUE (processor.playbackSample->hasLoop);
@@ -378,7 +376,7 @@ TEST (PlaybackEdits, SustainLoopSwitch)
     EXPECT_EQ (processor.activeLoopEnd, 0);
 }
 
-TEST (PlaybackEdits, ReversedOvertrimmedLoopComesBackWhereItWasSet)
+TEST (PlaybackEdits, reversedOvertrimmedLoopComesBackWhereItWasSet)
 {
     test::TempFolder folder;
     QuorvelProcessor processor;
@@ -409,7 +407,7 @@ TEST (PlaybackEdits, ReversedOvertrimmedLoopComesBackWhereItWasSet)
     setReverse (processor, false);
 }
 
-TEST (PlaybackEdits, FadesAreKeptWithoutASample)
+TEST (PlaybackEdits, fadesAreKeptWithoutASample)
 {
     QuorvelProcessor processor;
     processor.setFadeIn (12.5f, 7);
@@ -423,7 +421,7 @@ TEST (PlaybackEdits, FadesAreKeptWithoutASample)
     EXPECT_EQ (processor.playbackSample, nullptr);
 }
 
-TEST (RootNoteEdits, OverrideAndRegionDetection)
+TEST (RootNoteEdits, overrideAndRegionDetection)
 {
     test::TempFolder folder;
     QuorvelProcessor processor;
@@ -458,7 +456,7 @@ TEST (RootNoteEdits, OverrideAndRegionDetection)
     processor.setTrimRange (44100.0, -1.0);   // a manual root is never re-detected
     EXPECT_EQ (processor.rootInfo.note, 127);
 
-    ASSERT_TRUE (processor.loadSampleFile (writeTone (folder, "Lead A3.wav", 440.0, 1.0)).wasOk());
+    ASSERT_TRUE (processor.loadSampleFile (test::writeTone (folder.file ("Lead A3.wav"), stereoTone (440.0, 1.0))).wasOk());
     processor.setRootNoteOverride (69);   // the current note: the source stays
     EXPECT_EQ (processor.rootInfo.source, RootNoteSource::fileName);
     processor.setRootNoteOverride (-5);
@@ -470,25 +468,19 @@ TEST (RootNoteEdits, OverrideAndRegionDetection)
 struct StartupEnvironment
 {
     StartupEnvironment (const juce::String& autoload, const char* autoloop)
+        : autoloadVariable ("QUORVEL_AUTOLOAD", autoload),
+          autoloopVariable ("QUORVEL_AUTOLOOP", autoloop != nullptr ? std::optional<juce::String> (autoloop) : std::nullopt)
     {
-        ::setenv ("QUORVEL_AUTOLOAD", autoload.toRawUTF8(), 1);
-
-        if (autoloop != nullptr)
-            ::setenv ("QUORVEL_AUTOLOOP", autoloop, 1);
     }
 
-    ~StartupEnvironment()
-    {
-        ::unsetenv ("QUORVEL_AUTOLOAD");
-        ::unsetenv ("QUORVEL_AUTOLOOP");
-    }
+    test::ScopedEnvironment autoloadVariable, autoloopVariable;
 };
 
-TEST (StartupHook, AutoloadAndAutoloop)
+TEST (StartupHook, autoloadAndAutoloop)
 {
     test::TempFolder folder;
-    const auto longTone = writeTone (folder, "long.wav", 440.0, 1.0);
-    const auto shortTone = writeTone (folder, "short.wav", 440.0, 0.2);
+    const auto longTone = test::writeTone (folder.file ("long.wav"), stereoTone (440.0, 1.0));
+    const auto shortTone = test::writeTone (folder.file ("short.wav"), stereoTone (440.0, 0.2));
 
     {
         const StartupEnvironment environment (longTone.getFullPathName(), "1");

@@ -10,7 +10,7 @@ namespace qv
 {
 namespace
 {
-TEST (NoteNames, SharpsWithMiddleCAsC3)
+TEST (NoteNames, sharpsWithMiddleCAsC3)
 {
     EXPECT_EQ (getNoteName (-1), "");
     EXPECT_EQ (getNoteName (0), "C-2");
@@ -21,7 +21,7 @@ TEST (NoteNames, SharpsWithMiddleCAsC3)
     EXPECT_EQ (getNoteName (128), "");
 }
 
-TEST (NoteNames, SourceLabels)
+TEST (NoteNames, sourceLabels)
 {
     EXPECT_EQ (getRootNoteSourceLabel (RootNoteSource::savedMetadata), "SAVED");
     EXPECT_EQ (getRootNoteSourceLabel (RootNoteSource::fileName), "FILENAME");
@@ -30,7 +30,7 @@ TEST (NoteNames, SourceLabels)
     EXPECT_EQ (getRootNoteSourceLabel (RootNoteSource::defaultNote), "NO PITCH");
 }
 
-TEST (FileNameRule, Table)
+TEST (FileNameRule, table)
 {
     struct Case
     {
@@ -82,7 +82,7 @@ SampleData makeToneSample (double hz, double sampleRate, bool saw = false)
         buffer.setSample (0, i, (float) (0.5 * value));
     }
 
-    return test::makeSample (buffer, sampleRate);
+    return test::makeSampleData (buffer, sampleRate);
 }
 
 int expectedNote (double hz)
@@ -90,7 +90,7 @@ int expectedNote (double hz)
     return (int) std::lround (69.0 + 12.0 * std::log2 (hz / 440.0));
 }
 
-TEST (Detection, SinesAndASawAtCommonRates)
+TEST (Detection, sinesAndASawAtCommonRates)
 {
     struct Tone
     {
@@ -111,31 +111,31 @@ TEST (Detection, SinesAndASawAtCommonRates)
     }
 }
 
-TEST (Detection, HigherRatesAreDecimatedBeforeDetection)
+TEST (Detection, higherRatesAreDecimatedBeforeDetection)
 {
     for (double rate : { 88200.0, 176400.0, 192000.0 })
         EXPECT_EQ (detectRootNote (makeToneSample (440.0, rate), -1, -1), 69) << rate;
 }
 
-TEST (Detection, StereoUsesTheChannelMean)
+TEST (Detection, stereoUsesTheChannelMean)
 {
     auto sample = makeToneSample (220.0, 44100.0);
     juce::AudioBuffer<float> stereo (2, sample.buffer.getNumSamples());
     stereo.copyFrom (0, 0, sample.buffer, 0, 0, stereo.getNumSamples());
     stereo.copyFrom (1, 0, sample.buffer, 0, 0, stereo.getNumSamples());
-    EXPECT_EQ (detectRootNote (test::makeSample (stereo, 44100.0), -1, -1), 57);
+    EXPECT_EQ (detectRootNote (test::makeSampleData (stereo, 44100.0), -1, -1), 57);
 
     // Opposite channels cancel: the mean is silent.
     stereo.applyGain (1, 0, stereo.getNumSamples(), -1.0f);
-    EXPECT_EQ (detectRootNote (test::makeSample (stereo, 44100.0), -1, -1), std::nullopt);
+    EXPECT_EQ (detectRootNote (test::makeSampleData (stereo, 44100.0), -1, -1), std::nullopt);
 }
 
-TEST (Detection, SilenceChordAndShortRegionsGiveNothing)
+TEST (Detection, silenceChordAndShortRegionsGiveNothing)
 {
     const juce::AudioBuffer<float> silence (1, 44100);
     juce::AudioBuffer<float> cleared (silence);
     cleared.clear();
-    EXPECT_EQ (detectRootNote (test::makeSample (cleared, 44100.0), -1, -1), std::nullopt);
+    EXPECT_EQ (detectRootNote (test::makeSampleData (cleared, 44100.0), -1, -1), std::nullopt);
 
     // An equal-tempered C minor-seventh spread over three octaves has no common period in range.
     juce::AudioBuffer<float> chord (1, 66150);
@@ -145,7 +145,7 @@ TEST (Detection, SilenceChordAndShortRegionsGiveNothing)
         for (int i = 0; i < chord.getNumSamples(); ++i)
             chord.getWritePointer (0)[i] += (float) (0.15 * std::sin (juce::MathConstants<double>::twoPi * hz * i / 44100.0 + hz));
 
-    EXPECT_EQ (detectRootNote (test::makeSample (chord, 44100.0), -1, -1), std::nullopt);
+    EXPECT_EQ (detectRootNote (test::makeSampleData (chord, 44100.0), -1, -1), std::nullopt);
 
     const auto tone = makeToneSample (440.0, 44100.0);
     EXPECT_EQ (detectRootNote (tone, 1000, 1000 + 4095), std::nullopt);
@@ -154,7 +154,7 @@ TEST (Detection, SilenceChordAndShortRegionsGiveNothing)
     EXPECT_EQ (detectRootNote (tone, -50, 0), 69);
 }
 
-TEST (Detection, ARegionFindsItsOwnPitch)
+TEST (Detection, aRegionFindsItsOwnPitch)
 {
     // 1 s of 220 Hz, then 1 s of 660 Hz.
     auto low = makeToneSample (220.0, 44100.0);
@@ -162,13 +162,13 @@ TEST (Detection, ARegionFindsItsOwnPitch)
     juce::AudioBuffer<float> joined (1, 88200);
     joined.copyFrom (0, 0, low.buffer, 0, 0, 44100);
     joined.copyFrom (0, 44100, high.buffer, 0, 0, 44100);
-    const auto sample = test::makeSample (joined, 44100.0);
+    const auto sample = test::makeSampleData (joined, 44100.0);
 
     EXPECT_EQ (detectRootNote (sample, 0, 44100), expectedNote (220.0));
     EXPECT_EQ (detectRootNote (sample, 44100, -1), expectedNote (660.0));
 }
 
-TEST (Detection, ARegionOfA96kHzSampleFindsItsOwnPitch)
+TEST (Detection, aRegionOfA96kHzSampleFindsItsOwnPitch)
 {
     // Decimation covers only the region, with its edge frames repeated at both ends.
     auto low = makeToneSample (220.0, 96000.0);
@@ -176,14 +176,14 @@ TEST (Detection, ARegionOfA96kHzSampleFindsItsOwnPitch)
     juce::AudioBuffer<float> joined (1, 2 * 144000);
     joined.copyFrom (0, 0, low.buffer, 0, 0, 144000);
     joined.copyFrom (0, 144000, high.buffer, 0, 0, 144000);
-    const auto sample = test::makeSample (joined, 96000.0);
+    const auto sample = test::makeSampleData (joined, 96000.0);
 
     EXPECT_EQ (detectRootNote (sample, 0, 144000), expectedNote (220.0));
     EXPECT_EQ (detectRootNote (sample, 144000, -1), expectedNote (660.0));
     EXPECT_EQ (detectRootNote (sample, 100000, 100000 + 8191), std::nullopt) << "4,095 decimated frames";
 }
 
-TEST (Detection, TenMinutesOfStereoAt96kHzGiveTheNoteOfTheTone)
+TEST (Detection, tenMinutesOfStereoAt96kHzGiveTheNoteOfTheTone)
 {
     // What a ten-minute stereo file at 96 kHz decodes to: the longest sample kept.
     SampleData sample;
@@ -202,7 +202,7 @@ TEST (Detection, TenMinutesOfStereoAt96kHzGiveTheNoteOfTheTone)
     EXPECT_EQ (detectRootNote (sample, maxSampleFrames / 2, -1), expectedNote (220.0));
 }
 
-TEST (Consensus, AgreementRules)
+TEST (Consensus, agreementRules)
 {
     EXPECT_EQ (findConsensusNote ({}), std::nullopt);
     EXPECT_EQ (findConsensusNote ({ 69.0 }), std::nullopt);

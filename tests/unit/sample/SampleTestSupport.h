@@ -5,6 +5,7 @@
 // writing gigabytes or relying on a broken codec.
 #include "AudioMeasure.h"
 #include "TestFiles.h"
+#include "TestSamples.h"
 
 #include "engine/SampleData.h"
 
@@ -160,16 +161,5 @@ inline juce::AudioBuffer<float> makeDecayingTone (double hz, double sampleRate, 
     }
 
     return buffer;
-}
-
-/** A record holding a buffer, as a decoded sample would. */
-inline SampleData makeSample (const juce::AudioBuffer<float>& buffer, double sampleRate)
-{
-    SampleData sample;
-    sample.buffer = buffer;
-    sample.sampleRate = sampleRate;
-    sample.numChannels = (uint32_t) buffer.getNumChannels();
-    sample.overview = computePeaks (buffer);
-    return sample;
 }
 } // namespace qv::test

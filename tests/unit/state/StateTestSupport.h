@@ -3,11 +3,11 @@
 // Shared pieces of the state and preset tests: a content folder of the test's own, state bytes,
 // and a hand-written encoder of the framework's tree stream for exact-byte checks.
 #include "processor/QuorvelProcessor.h"
+#include "ScopedEnvironment.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace qv::test
@@ -16,13 +16,6 @@ namespace qv::test
 class ScopedContentFolder
 {
 public:
-    ScopedContentFolder()
-        : previous (std::getenv ("QUORVEL_CONTENT_DIR") != nullptr ? std::getenv ("QUORVEL_CONTENT_DIR") : "")
-    {
-        ::setenv ("QUORVEL_CONTENT_DIR", folder.get().getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScopedContentFolder() { ::setenv ("QUORVEL_CONTENT_DIR", previous.toRawUTF8(), 1); }
-
     juce::File get() const { return folder.get(); }
     juce::File factory() const { return folder.file ("Factory Presets"); }
     juce::File user() const { return folder.file ("User Presets"); }
@@ -39,7 +32,7 @@ public:
 
 private:
     TempFolder folder;
-    juce::String previous;
+    ScopedEnvironment variable { "QUORVEL_CONTENT_DIR", folder.get().getFullPathName() };
 };
 
 inline juce::MemoryBlock stateOf (QuorvelProcessor& p)

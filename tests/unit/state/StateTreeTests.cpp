@@ -17,12 +17,8 @@ juce::MemoryBlock streamOf (const juce::ValueTree& tree)
     return out.getMemoryBlock();
 }
 
-juce::File writeTone (const TempFolder& folder, const juce::String& name = "tone.wav", int frames = 24000)
-{
-    const auto file = folder.file (name);
-    EXPECT_TRUE (writeWav (file, makeSine (440.0, 48000.0, frames, 0.5f), 48000.0));
-    return file;
-}
+/** The tone the state tests load: half a second at 48 kHz, 24-bit. */
+const Tone stateTone { 440.0, 24000, 48000.0, 1, 24 };
 
 juce::ValueTree missingSampleState (QuorvelProcessor& p, const juce::String& path, int root)
 {
@@ -254,7 +250,7 @@ TEST (StateTree, missingSampleKeepsPathNameAndRootForRecovery)
 TEST (StateTree, missingOrNoSampleSilencesTheEngine)
 {
     TempFolder folder;
-    const auto tone = writeTone (folder);
+    const auto tone = writeTone (folder.file ("tone.wav"), stateTone);
 
     // Peak of a note played for two blocks; a third block ends it with all sound off.
     const auto playNote = [] (QuorvelProcessor& p)
@@ -302,7 +298,7 @@ TEST (StateTree, relativeOrFolderPathCountsAsMissing)
 TEST (StateTree, loadedSampleRoundTripsThroughTheHostState)
 {
     TempFolder folder;
-    const auto tone = writeTone (folder);
+    const auto tone = writeTone (folder.file ("tone.wav"), stateTone);
 
     QuorvelProcessor a;
     ASSERT_TRUE (a.loadSampleFile (tone).wasOk());
@@ -484,7 +480,7 @@ TEST_F (HostileState, absurdNumbersInEveryPropertyLeaveTheInstanceSane)
 TEST_F (HostileState, absurdNumbersInTheCurrentSampleReadAsDefaults)
 {
     TempFolder folder;
-    const auto tone = writeTone (folder);
+    const auto tone = writeTone (folder.file ("tone.wav"), stateTone);
     for (const juce::var& value : { juce::var (std::nan ("")), juce::var (1e300), juce::var ("-1e999") })
     {
         auto tree = p.createStateTree (true);

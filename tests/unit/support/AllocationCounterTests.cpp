@@ -46,7 +46,7 @@ Counts countDuring (Work&& work)
 }
 } // namespace
 
-TEST (AllocationCounter, CountsEveryEntryToTheHeap)
+TEST (AllocationCounter, countsEveryEntryToTheHeap)
 {
     struct Case
     {
@@ -91,7 +91,7 @@ TEST (AllocationCounter, CountsEveryEntryToTheHeap)
     }
 }
 
-TEST (AllocationCounter, CountsOnlyTheThreadOfTheScope)
+TEST (AllocationCounter, countsOnlyTheThreadOfTheScope)
 {
     std::atomic<int> stage { 0 };
     int64_t otherThreadAllocations = -1;

@@ -64,7 +64,7 @@ PrintedSound printAfter (const std::function<void (QuorvelProcessor&)>& change)
 }
 } // namespace
 
-TEST (PrintSound, EditsEngineSettingsLofiAndGainShowInThePrintedFile)
+TEST (PrintSound, editsEngineSettingsLofiAndGainShowInThePrintedFile)
 {
     const auto plain = printAfter ([] (QuorvelProcessor&) {});
     ASSERT_GT (plain.frames, (int) rate);

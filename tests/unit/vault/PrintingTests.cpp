@@ -15,6 +15,7 @@ namespace
 {
 using test::childNames;
 using test::readWav;
+using test::ScopedEnvironment;
 using test::ScopedVaultFolder;
 
 double noteHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
@@ -42,7 +43,7 @@ struct PrintFixture
     QuorvelProcessor processor;
 };
 
-TEST (PrintNames, BaseNameTable)
+TEST (PrintNames, baseNameTable)
 {
     const struct
     {
@@ -71,7 +72,7 @@ TEST (PrintNames, BaseNameTable)
     EXPECT_EQ (f.processor.makeTokenBaseName(), "my loop");
 }
 
-TEST (PrintNames, KitScales)
+TEST (PrintNames, kitScales)
 {
     EXPECT_EQ (kitScaleWord (0), "MINOR");
     EXPECT_EQ (kitScaleWord (1), "MAJOR");
@@ -83,7 +84,7 @@ TEST (PrintNames, KitScales)
     EXPECT_EQ (kitScaleOffsets (-1), kitScaleOffsets (0));
 }
 
-TEST (PrintToken, WritesTheRootNoteAndANumberedCopy)
+TEST (PrintToken, writesTheRootNoteAndANumberedCopy)
 {
     PrintFixture f;
     juce::String path;
@@ -105,7 +106,7 @@ TEST (PrintToken, WritesTheRootNoteAndANumberedCopy)
     EXPECT_EQ (f.processor.takes.size(), 2u);
 }
 
-TEST (PrintToken, FollowsTheVaultFormat)
+TEST (PrintToken, followsTheVaultFormat)
 {
     PrintFixture f;
     f.processor.vaultSettings.stereo = false;
@@ -117,7 +118,7 @@ TEST (PrintToken, FollowsTheVaultFormat)
     EXPECT_EQ (token.bits, 24);
 }
 
-TEST (PrintKit, PadsFollowTheScaleFromTheRoot)
+TEST (PrintKit, padsFollowTheScaleFromTheRoot)
 {
     PrintFixture f;
     juce::String path;
@@ -145,7 +146,7 @@ TEST (PrintKit, PadsFollowTheScaleFromTheRoot)
     EXPECT_EQ (juce::File (path).getFileName(), "Bass KIT MINOR C3(2)");
 }
 
-TEST (PrintKit, NamesAtTheTopOfTheRangeRepeatTheHighestNote)
+TEST (PrintKit, namesAtTheTopOfTheRangeRepeatTheHighestNote)
 {
     PrintFixture f ("Hi", 125);
     f.processor.vaultSettings.kitScale = 1;
@@ -156,7 +157,7 @@ TEST (PrintKit, NamesAtTheTopOfTheRangeRepeatTheHighestNote)
                                                       "05 Hi G8.wav", "06 Hi G8.wav", "07 Hi G8.wav", "08 Hi G8.wav" }));
 }
 
-TEST (PrintErrors, SilentSampleLeavesNoKitFolder)
+TEST (PrintErrors, silentSampleLeavesNoKitFolder)
 {
     PrintFixture f ("Quiet", 60, 0.0f);
     juce::String path = "untouched";
@@ -168,7 +169,7 @@ TEST (PrintErrors, SilentSampleLeavesNoKitFolder)
     EXPECT_TRUE (childNames (f.vault.vault()).isEmpty());
 }
 
-TEST (PrintErrors, NoSampleLoaded)
+TEST (PrintErrors, noSampleLoaded)
 {
     const ScopedVaultFolder vault;
     QuorvelProcessor processor;
@@ -177,12 +178,12 @@ TEST (PrintErrors, NoSampleLoaded)
     EXPECT_TRUE (childNames (vault.vault()).isEmpty());
 }
 
-TEST (PrintErrors, VaultFolderCannotBeCreated)
+TEST (PrintErrors, vaultFolderCannotBeCreated)
 {
     PrintFixture f;
     const auto blocker = f.vault.scratch().file ("file");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
-    ScopedVaultFolder::point (blocker.getChildFile ("Vault"));
+    const ScopedEnvironment blocked ("QUORVEL_VAULT_DIR", blocker.getChildFile ("Vault").getFullPathName());
     const auto expected = "Could not create " + blocker.getChildFile ("Vault").getFullPathName();
     EXPECT_EQ (f.processor.printToken (nullptr).getErrorMessage(), expected);
     EXPECT_EQ (f.processor.printKit (nullptr).getErrorMessage(), expected);

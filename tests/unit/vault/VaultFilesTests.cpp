@@ -15,6 +15,7 @@ namespace qv
 namespace
 {
 using test::readWav;
+using test::ScopedEnvironment;
 using test::ScopedVaultFolder;
 using test::TempFolder;
 
@@ -77,20 +78,20 @@ juce::String writeBuffer (const juce::File& destination, juce::AudioBuffer<float
 
 // --- Folder ------------------------------------------------------------------------------------
 
-TEST (VaultFolder, EnvironmentVariableNamesTheFolder)
+TEST (VaultFolder, environmentVariableNamesTheFolder)
 {
     const ScopedVaultFolder scope;
     EXPECT_EQ (getVaultDirectory(), scope.vault());
 }
 
-TEST (VaultFolder, EmptyVariableFallsBackToTheMusicFolder)
+TEST (VaultFolder, emptyVariableFallsBackToTheMusicFolder)
 {
     const ScopedVaultFolder scope;
-    ::setenv ("QUORVEL_VAULT_DIR", "", 1);
+    const ScopedEnvironment empty ("QUORVEL_VAULT_DIR", juce::String());
     EXPECT_EQ (getVaultDirectory(), platform::getMusicDirectory().getChildFile ("Velmira").getChildFile ("Quorvel Vault"));
 }
 
-TEST (VaultFolder, EnsureDirectoryCreatesParentsAndReportsFailure)
+TEST (VaultFolder, ensureDirectoryCreatesParentsAndReportsFailure)
 {
     const TempFolder temp;
     const auto nested = temp.file ("a/b/Vault");
@@ -107,7 +108,7 @@ TEST (VaultFolder, EnsureDirectoryCreatesParentsAndReportsFailure)
 
 // --- Take list and numbering -------------------------------------------------------------------
 
-TEST (VaultList, ListsWavFilesAndKitFoldersOnly)
+TEST (VaultList, listsWavFilesAndKitFoldersOnly)
 {
     const ScopedVaultFolder scope;
     const auto vault = scope.vault();
@@ -130,7 +131,7 @@ TEST (VaultList, ListsWavFilesAndKitFoldersOnly)
     EXPECT_EQ (names, juce::StringArray ({ "Bass KIT MINOR C3/", "Bass TAKE 001", "KICK" }));
 }
 
-TEST (VaultList, MissingFolderListsNothing)
+TEST (VaultList, missingFolderListsNothing)
 {
     const ScopedVaultFolder scope;
     std::vector<TakeInfo> list { { "stale", false } };
@@ -138,7 +139,7 @@ TEST (VaultList, MissingFolderListsNothing)
     EXPECT_TRUE (list.empty());
 }
 
-TEST (VaultList, NumberingTable)
+TEST (VaultList, numberingTable)
 {
     struct Row
     {
@@ -162,7 +163,7 @@ TEST (VaultList, NumberingTable)
         EXPECT_EQ (nextTakeNumber (row.takes), row.next) << (row.takes.empty() ? juce::String() : row.takes.front().name);
 }
 
-TEST (VaultList, NumberingOverARealVault)
+TEST (VaultList, numberingOverARealVault)
 {
     const ScopedVaultFolder scope;
     const auto vault = scope.vault();
@@ -181,7 +182,7 @@ TEST (VaultList, NumberingOverARealVault)
 
 // --- Transcoder --------------------------------------------------------------------------------
 
-TEST (VaultTranscode, LengthsFromOtherRates)
+TEST (VaultTranscode, lengthsFromOtherRates)
 {
     const TempFolder temp;
     const struct
@@ -214,7 +215,7 @@ TEST (VaultTranscode, LengthsFromOtherRates)
     }
 }
 
-TEST (VaultTranscode, CopiesA48kTakeBitForBit)
+TEST (VaultTranscode, copiesA48kTakeBitForBit)
 {
     const TempFolder temp;
     juce::Random random (7);
@@ -251,7 +252,7 @@ TEST (VaultTranscode, CopiesA48kTakeBitForBit)
     }
 }
 
-TEST (VaultWriter, MonoVaultMixesLeftAndRight)
+TEST (VaultWriter, monoVaultMixesLeftAndRight)
 {
     const TempFolder temp;
     auto audio = makeStereoPattern (4800, 48000.0);
@@ -270,7 +271,7 @@ TEST (VaultWriter, MonoVaultMixesLeftAndRight)
     EXPECT_LT (worst, 1.0 / (1 << 23));
 }
 
-TEST (VaultWriter, StereoVaultDuplicatesAMonoSource)
+TEST (VaultWriter, stereoVaultDuplicatesAMonoSource)
 {
     const TempFolder temp;
     auto audio = test::makeSine (300.0, 48000.0, 4800, 0.7f, 1);
@@ -283,7 +284,7 @@ TEST (VaultWriter, StereoVaultDuplicatesAMonoSource)
     EXPECT_NEAR (test::peak (out.audio.getReadPointer (0), out.frames()), 0.7f, 1.0e-4f);
 }
 
-TEST (VaultWriter, MapToVaultChannels)
+TEST (VaultWriter, mapToVaultChannels)
 {
     juce::AudioBuffer<float> stereo (2, 3), mono (1, 3), one (1, 3), two (2, 3);
     const float left[] = { 0.5f, -1.0f, 0.25f }, right[] = { 0.25f, 1.0f, -0.75f };
@@ -309,7 +310,7 @@ TEST (VaultWriter, MapToVaultChannels)
         EXPECT_EQ (two.getSample (1, i), right[i]);
 }
 
-TEST (VaultWriter, BitDepthAndChannelRule)
+TEST (VaultWriter, bitDepthAndChannelRule)
 {
     const TempFolder temp;
     auto audio = test::makeSine (300.0, 48000.0, 480, 0.5f, 2);
@@ -335,7 +336,7 @@ TEST (VaultWriter, BitDepthAndChannelRule)
     }
 }
 
-TEST (VaultWriter, OverwritesAnExistingFile)
+TEST (VaultWriter, overwritesAnExistingFile)
 {
     const TempFolder temp;
     const auto file = temp.file ("old.wav");
@@ -348,7 +349,7 @@ TEST (VaultWriter, OverwritesAnExistingFile)
 
 // --- Errors ------------------------------------------------------------------------------------
 
-TEST (VaultErrors, TranscoderTexts)
+TEST (VaultErrors, transcoderTexts)
 {
     const TempFolder temp;
     EXPECT_EQ (transcodeTake (temp.file ("out.wav"), temp.file ("missing.wav"), {}), "Take file is missing on disk");
@@ -362,7 +363,7 @@ TEST (VaultErrors, TranscoderTexts)
     EXPECT_FALSE (temp.file ("out.wav").exists());
 }
 
-TEST (VaultErrors, WriterTexts)
+TEST (VaultErrors, writerTexts)
 {
     const TempFolder temp;
     auto audio = test::makeSine (300.0, 48000.0, 480, 0.5f, 2);
@@ -379,7 +380,7 @@ TEST (VaultErrors, WriterTexts)
     EXPECT_TRUE (folderInTheWay.isDirectory());
 }
 
-TEST (VaultErrors, WriterThatCannotBeCreatedLeavesNoFile)
+TEST (VaultErrors, writerThatCannotBeCreatedLeavesNoFile)
 {
     const TempFolder temp;
     auto audio = test::makeSine (300.0, 48000.0, 480, 0.5f, 2);
@@ -390,7 +391,7 @@ TEST (VaultErrors, WriterThatCannotBeCreatedLeavesNoFile)
     EXPECT_FALSE (temp.file ("b.wav").exists());
 }
 
-TEST (VaultErrors, DiskFullDuringTheWriteLeavesNoFile)
+TEST (VaultErrors, diskFullDuringTheWriteLeavesNoFile)
 {
     const TempFolder temp;
     auto audio = makeStereoPattern (96000, 48000.0);   // 384 kB at 16 bits
@@ -403,7 +404,7 @@ TEST (VaultErrors, DiskFullDuringTheWriteLeavesNoFile)
     EXPECT_FALSE (temp.file ("full.wav").exists());
 }
 
-TEST (VaultErrors, DiskFullOnTheLastFlushIsReported)
+TEST (VaultErrors, diskFullOnTheLastFlushIsReported)
 {
     // Small enough to sit in the stream's buffer until the file is closed: only the final flush
     // meets the full disk.

@@ -74,7 +74,7 @@ class TakeInProgress : public ::testing::TestWithParam<HostEnds>
 {
 };
 
-TEST_P (TakeInProgress, EndsAsAFadedNumberedTakeOfEveryFrameRecorded)
+TEST_P (TakeInProgress, endsAsAFadedNumberedTakeOfEveryFrameRecorded)
 {
     ProcessorFixture f;
     f.setSampleName ("Sine");
@@ -107,7 +107,7 @@ TEST_P (TakeInProgress, EndsAsAFadedNumberedTakeOfEveryFrameRecorded)
 INSTANTIATE_TEST_SUITE_P (HostEnds, TakeInProgress, ::testing::Values (HostEnds::prepare, HostEnds::close),
                           [] (const auto& testInfo) { return testInfo.param == HostEnds::prepare ? "prepare" : "close"; });
 
-TEST (VaultLifecycle, RepeatedRePreparesLeaveOneTakeEachAndNoHiddenFile)
+TEST (VaultLifecycle, repeatedRePreparesLeaveOneTakeEachAndNoHiddenFile)
 {
     ProcessorFixture f;
     const auto vault = f.vault.vault();
@@ -124,7 +124,7 @@ TEST (VaultLifecycle, RepeatedRePreparesLeaveOneTakeEachAndNoHiddenFile)
     EXPECT_EQ (f.processor->takePendingMessage(), vault.getChildFile ("TOKEN TAKE 003.wav").getFullPathName());
 }
 
-TEST (VaultLifecycle, CloseFilesAFinishedTakeTheTimerHasNotMoved)
+TEST (VaultLifecycle, closeFilesAFinishedTakeTheTimerHasNotMoved)
 {
     ProcessorFixture f;
     f.recordShortTake();
@@ -137,7 +137,7 @@ TEST (VaultLifecycle, CloseFilesAFinishedTakeTheTimerHasNotMoved)
 
 // --- After a crash -----------------------------------------------------------------------------
 
-TEST (VaultLifecycle, ACrashLeftoverIsRecoveredAtTheNextStartAsAnUnconvertedTake)
+TEST (VaultLifecycle, aCrashLeftoverIsRecoveredAtTheNextStartAsAnUnconvertedTake)
 {
     const test::ScopedVaultFolder folder;
     const auto vault = folder.vault();
@@ -159,7 +159,7 @@ TEST (VaultLifecycle, ACrashLeftoverIsRecoveredAtTheNextStartAsAnUnconvertedTake
     EXPECT_EQ (processor.takePendingMessage(), vault.getChildFile ("TOKEN TAKE 005 UNCONVERTED.wav").getFullPathName());
 }
 
-TEST (VaultLifecycle, ATakeAnotherInstanceIsRecordingIsNoLeftover)
+TEST (VaultLifecycle, aTakeAnotherInstanceIsRecordingIsNoLeftover)
 {
     ProcessorFixture recording;
     ASSERT_EQ (recording.processor->startVaultTake(), "");
@@ -180,7 +180,7 @@ TEST (VaultLifecycle, ATakeAnotherInstanceIsRecordingIsNoLeftover)
 
 // --- Two threads at once -----------------------------------------------------------------------
 
-TEST (VaultLifecycle, TakesStartedWhileTheHostRePreparesInALoopAreAllValid)
+TEST (VaultLifecycle, takesStartedWhileTheHostRePreparesInALoopAreAllValid)
 {
     // The host's thread re-prepares at another rate and plays a note, over and over; the message
     // thread starts, stops and finalises takes meanwhile. A take that began at one rate and went on
@@ -250,7 +250,7 @@ TEST (VaultLifecycle, TakesStartedWhileTheHostRePreparesInALoopAreAllValid)
 
 // --- Filing takes off the message thread -------------------------------------------------------
 
-TEST (VaultLifecycle, PrepareAndStateCallsDoNotWaitForAConversion)
+TEST (VaultLifecycle, prepareAndStateCallsDoNotWaitForAConversion)
 {
     ProcessorFixture f;
     HeldConversion held (f.processor->takeFinaliser);
@@ -282,7 +282,7 @@ TEST (VaultLifecycle, PrepareAndStateCallsDoNotWaitForAConversion)
     EXPECT_EQ (readWav (f.vault.vault().getChildFile ("TOKEN TAKE 001.wav")).frames(), 5360);
 }
 
-TEST (VaultLifecycle, DestructionWaitsForAConversionAndLeavesACompleteTake)
+TEST (VaultLifecycle, destructionWaitsForAConversionAndLeavesACompleteTake)
 {
     ProcessorFixture f;
     HeldConversion held (f.processor->takeFinaliser);
@@ -309,7 +309,7 @@ TEST (VaultLifecycle, DestructionWaitsForAConversionAndLeavesACompleteTake)
     EXPECT_EQ (readWav (vault.getChildFile ("TOKEN TAKE 001.wav")).frames(), 5360);
 }
 
-TEST (VaultLifecycle, DestructionRightAfterALongTakeLeavesItComplete)
+TEST (VaultLifecycle, destructionRightAfterALongTakeLeavesItComplete)
 {
     // Thirty seconds: converting it takes a good while, and the close comes at once.
     ProcessorFixture f;

@@ -118,7 +118,7 @@ float patternRight (int64_t p) { return (float) ((double) ((p / 65536) % 256) - 
 
 // --- Takes -------------------------------------------------------------------------------------
 
-TEST (VaultRecorder, TenBlocksThenStopGiveAnExactTakeAt48k)
+TEST (VaultRecorder, tenBlocksThenStopGiveAnExactTakeAt48k)
 {
     RecorderFixture f (48000.0);
     ASSERT_EQ (f.recorder.getRampLength(), 240);
@@ -145,7 +145,7 @@ TEST (VaultRecorder, TenBlocksThenStopGiveAnExactTakeAt48k)
     EXPECT_EQ (f.recorder.state.load(), VaultRecorder::idle);
 }
 
-TEST (VaultRecorder, StopWhileArmedWritesExactlyOneRamp)
+TEST (VaultRecorder, stopWhileArmedWritesExactlyOneRamp)
 {
     RecorderFixture f (48000.0);
     ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
@@ -157,7 +157,7 @@ TEST (VaultRecorder, StopWhileArmedWritesExactlyOneRamp)
     expectFadedConstant (take, 240, 240, 0.5f, 0.5f);
 }
 
-TEST (VaultRecorder, StopAt44kEndsFiveMillisecondsAfterTheRequest)
+TEST (VaultRecorder, stopAt44kEndsFiveMillisecondsAfterTheRequest)
 {
     RecorderFixture f (44100.0);
     ASSERT_EQ (f.recorder.getRampLength(), 220);
@@ -169,7 +169,7 @@ TEST (VaultRecorder, StopAt44kEndsFiveMillisecondsAfterTheRequest)
     expectFadedConstant (f.closeAndRead(), 520, 220, 0.25f, 0.25f);
 }
 
-TEST (VaultRecorder, BlocksLongerThanTheScratchBufferLeaveNoGap)
+TEST (VaultRecorder, blocksLongerThanTheScratchBufferLeaveNoGap)
 {
     // A 10,000-sample block reaches the faded path at the start and again at the stop.
     RecorderFixture f (48000.0);
@@ -182,7 +182,7 @@ TEST (VaultRecorder, BlocksLongerThanTheScratchBufferLeaveNoGap)
     expectFadedConstant (f.closeAndRead(), 20240, 240, 0.5f, -0.25f);
 }
 
-TEST (VaultRecorder, MonoOutputFillsBothChannels)
+TEST (VaultRecorder, monoOutputFillsBothChannels)
 {
     RecorderFixture f (48000.0);
     ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
@@ -201,7 +201,7 @@ TEST (VaultRecorder, MonoOutputFillsBothChannels)
     EXPECT_NEAR (take.audio.getSample (0, 1000), mono[1000 % 512], takeTolerance);
 }
 
-TEST (VaultRecorder, TakeEndsByItselfAtSixHundredSeconds)
+TEST (VaultRecorder, takeEndsByItselfAtSixHundredSeconds)
 {
     // At 100 Hz six hundred seconds are 60,000 samples; the ramp is its minimum of 32.
     RecorderFixture f (100.0);
@@ -222,7 +222,7 @@ TEST (VaultRecorder, TakeEndsByItselfAtSixHundredSeconds)
     expectFadedConstant (f.closeAndRead(), 60000, 32, 0.5f, 0.5f);
 }
 
-TEST (VaultRecorder, StopWithinTheLastRampBeforeTheLimitEndsFadedAtTheLimit)
+TEST (VaultRecorder, stopWithinTheLastRampBeforeTheLimitEndsFadedAtTheLimit)
 {
     // Ten samples before the limit the limit's own fade-out is under way; a stop asked for then
     // would end 32 samples later, past the limit, but the take ends at the limit and fades to it.
@@ -239,7 +239,7 @@ TEST (VaultRecorder, StopWithinTheLastRampBeforeTheLimitEndsFadedAtTheLimit)
     EXPECT_NEAR (take.audio.getSample (0, 59999), 0.5f / 32, takeTolerance);
 }
 
-TEST (VaultRecorder, LengthLimitFollowsTheRate)
+TEST (VaultRecorder, lengthLimitFollowsTheRate)
 {
     const struct
     {
@@ -257,7 +257,7 @@ TEST (VaultRecorder, LengthLimitFollowsTheRate)
     }
 }
 
-TEST (VaultRecorder, TheTakeFileReadsAsAWavWhileItIsStillBeingRecorded)
+TEST (VaultRecorder, theTakeFileReadsAsAWavWhileItIsStillBeingRecorded)
 {
     // What a crash leaves behind is the temporary file as it was: its header must keep up.
     RecorderFixture f (48000.0);
@@ -276,7 +276,7 @@ TEST (VaultRecorder, TheTakeFileReadsAsAWavWhileItIsStillBeingRecorded)
     EXPECT_NEAR (live.audio.getSample (1, live.frames() - 1), -0.5f, takeTolerance);
 }
 
-TEST (VaultRecorder, TempFileIsHiddenFromTheTakeList)
+TEST (VaultRecorder, tempFileIsHiddenFromTheTakeList)
 {
     RecorderFixture f (48000.0);
     ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
@@ -296,7 +296,7 @@ TEST (VaultRecorder, TempFileIsHiddenFromTheTakeList)
 
 // --- Errors and states -------------------------------------------------------------------------
 
-TEST (VaultRecorderErrors, NotPrepared)
+TEST (VaultRecorderErrors, notPrepared)
 {
     const ScopedVaultFolder vault;
     VaultRecorder recorder;
@@ -304,7 +304,7 @@ TEST (VaultRecorderErrors, NotPrepared)
     EXPECT_EQ (recorder.state.load(), VaultRecorder::idle);
 }
 
-TEST (VaultRecorderErrors, AlreadyRollingIncludingAFinishedTake)
+TEST (VaultRecorderErrors, alreadyRollingIncludingAFinishedTake)
 {
     RecorderFixture f (48000.0);
     ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
@@ -315,7 +315,7 @@ TEST (VaultRecorderErrors, AlreadyRollingIncludingAFinishedTake)
     EXPECT_EQ (f.recorder.startTake (f.vault.vault()), "A take is already rolling");
 }
 
-TEST (VaultRecorderErrors, VaultFolderCannotBeCreated)
+TEST (VaultRecorderErrors, vaultFolderCannotBeCreated)
 {
     RecorderFixture f (48000.0);
     const auto blocker = f.vault.scratch().file ("plain file");
@@ -324,7 +324,7 @@ TEST (VaultRecorderErrors, VaultFolderCannotBeCreated)
 }
 
 #if JUCE_LINUX
-TEST (VaultRecorderErrors, TakeFileCannotBeOpened)
+TEST (VaultRecorderErrors, takeFileCannotBeOpened)
 {
     // /proc/self is a folder in which nobody, not even root, can create files.
     RecorderFixture f (48000.0);
@@ -333,7 +333,7 @@ TEST (VaultRecorderErrors, TakeFileCannotBeOpened)
 }
 #endif
 
-TEST (VaultRecorderErrors, WriterThatCannotBeCreatedLeavesNoFile)
+TEST (VaultRecorderErrors, writerThatCannotBeCreatedLeavesNoFile)
 {
     struct Refusing : juce::WavAudioFormat
     {
@@ -351,7 +351,7 @@ TEST (VaultRecorderErrors, WriterThatCannotBeCreatedLeavesNoFile)
     EXPECT_TRUE (test::childNames (f.vault.vault()).isEmpty());
 }
 
-TEST (VaultRecorderStates, EndingAtPrepareHandsOverAFinishedTake)
+TEST (VaultRecorderStates, endingAtPrepareHandsOverAFinishedTake)
 {
     RecorderFixture f (48000.0);
     ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
@@ -372,7 +372,7 @@ TEST (VaultRecorderStates, EndingAtPrepareHandsOverAFinishedTake)
     expectFadedConstant (readWav (ended.file), 2048 + 240, 240, 0.5f, 0.5f);
 }
 
-TEST (VaultRecorderStates, EndingAtPrepareThrowsAwayAnArmedTake)
+TEST (VaultRecorderStates, endingAtPrepareThrowsAwayAnArmedTake)
 {
     RecorderFixture f (48000.0);
     ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
@@ -385,7 +385,7 @@ TEST (VaultRecorderStates, EndingAtPrepareThrowsAwayAnArmedTake)
     EXPECT_EQ (f.recorder.startTake (f.vault.vault()), "");
 }
 
-TEST (VaultRecorderStates, EndingAtPrepareCutsOffARecordingTakeWithItsFadeStillToApply)
+TEST (VaultRecorderStates, endingAtPrepareCutsOffARecordingTakeWithItsFadeStillToApply)
 {
     RecorderFixture f (48000.0);
     ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
@@ -410,7 +410,7 @@ TEST (VaultRecorderStates, EndingAtPrepareCutsOffARecordingTakeWithItsFadeStillT
     EXPECT_NEAR (take.audio.getSample (0, 1023), 0.5f, takeTolerance);
 }
 
-TEST (VaultRecorderStates, ALiveTakeFileIsClaimedUntilItIsHandedOnAndFiled)
+TEST (VaultRecorderStates, aLiveTakeFileIsClaimedUntilItIsHandedOnAndFiled)
 {
     RecorderFixture f (48000.0);
     ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
@@ -435,7 +435,7 @@ TEST (VaultRecorderStates, ALiveTakeFileIsClaimedUntilItIsHandedOnAndFiled)
     EXPECT_FALSE (second.exists());
 }
 
-TEST (VaultRecorderStates, AbortRequestedBeforeTheFirstBlock)
+TEST (VaultRecorderStates, abortRequestedBeforeTheFirstBlock)
 {
     RecorderFixture f (48000.0);
     ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
@@ -450,7 +450,7 @@ TEST (VaultRecorderStates, AbortRequestedBeforeTheFirstBlock)
     EXPECT_FALSE (file.exists());
 }
 
-TEST (VaultRecorderStates, AbortWhileRecordingEndsAsAborted)
+TEST (VaultRecorderStates, abortWhileRecordingEndsAsAborted)
 {
     RecorderFixture f (48000.0);
     ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
@@ -464,7 +464,7 @@ TEST (VaultRecorderStates, AbortWhileRecordingEndsAsAborted)
 
 // --- Real-time behaviour -----------------------------------------------------------------------
 
-TEST (VaultRecorderRealtime, PushingAllocatesNothing)
+TEST (VaultRecorderRealtime, pushingAllocatesNothing)
 {
     RecorderFixture f (48000.0);
     ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
@@ -485,7 +485,7 @@ TEST (VaultRecorderRealtime, PushingAllocatesNothing)
     EXPECT_EQ (f.recorder.state.load(), VaultRecorder::finished);
 }
 
-TEST (VaultRecorderRealtime, PacedFeedArrivesWhole)
+TEST (VaultRecorderRealtime, pacedFeedArrivesWhole)
 {
     // Sixty seconds at 96 kHz in 64-sample blocks, fed at twenty times real time: each 10 ms of
     // audio goes in as one burst followed by a pause, as an audio thread delivers it. The IO
@@ -536,7 +536,7 @@ TEST (VaultRecorderRealtime, PacedFeedArrivesWhole)
     EXPECT_EQ (wrong, 0);
 }
 
-TEST (VaultRecorderRealtime, OverloadDropsWholeBlocksAndKeepsAValidFile)
+TEST (VaultRecorderRealtime, overloadDropsWholeBlocksAndKeepsAValidFile)
 {
     constexpr int blockSize = 64;
     constexpr int pushedBlocks = 40000;   // more than the FIFO holds

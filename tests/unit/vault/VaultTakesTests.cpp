@@ -14,7 +14,7 @@ using test::ProcessorFixture;
 using test::readWav;
 using test::ScopedVaultFolder;
 
-TEST (VaultTakes, FinishedTakeIsMovedIntoTheVault)
+TEST (VaultTakes, finishedTakeIsMovedIntoTheVault)
 {
     ProcessorFixture f;
     f.setSampleName ("Bass");
@@ -39,7 +39,7 @@ TEST (VaultTakes, FinishedTakeIsMovedIntoTheVault)
     EXPECT_EQ (f.processor->takePendingMessage(), "");
 }
 
-TEST (VaultTakes, NumberingRunsOverTheWholeVault)
+TEST (VaultTakes, numberingRunsOverTheWholeVault)
 {
     ProcessorFixture f;
     ASSERT_TRUE (f.vault.vault().createDirectory().wasOk());
@@ -57,7 +57,7 @@ TEST (VaultTakes, NumberingRunsOverTheWholeVault)
     EXPECT_TRUE (f.vault.vault().getChildFile ("Pad one TAKE 011.wav").existsAsFile());
 }
 
-TEST (VaultTakes, TakeFollowsTheVaultFormatChosenWhileRecording)
+TEST (VaultTakes, takeFollowsTheVaultFormatChosenWhileRecording)
 {
     ProcessorFixture f;
     ASSERT_EQ (f.processor->startVaultTake(), "");
@@ -74,7 +74,7 @@ TEST (VaultTakes, TakeFollowsTheVaultFormatChosenWhileRecording)
     EXPECT_EQ (take.frames(), 2048 + 240);
 }
 
-TEST (VaultTakes, FailedConversionKeepsTheRecordingVisible)
+TEST (VaultTakes, failedConversionKeepsTheRecordingVisible)
 {
     ProcessorFixture f;
     f.setSampleName ("Bass");
@@ -100,7 +100,7 @@ TEST (VaultTakes, FailedConversionKeepsTheRecordingVisible)
     EXPECT_TRUE (f.vault.vault().getChildFile ("Bass TAKE 002.wav").existsAsFile());
 }
 
-TEST (VaultTakes, AbortedTakeIsThrownAway)
+TEST (VaultTakes, abortedTakeIsThrownAway)
 {
     ProcessorFixture f;
     ASSERT_EQ (f.processor->startVaultTake(), "");
@@ -115,7 +115,7 @@ TEST (VaultTakes, AbortedTakeIsThrownAway)
     EXPECT_EQ (f.processor->takePendingMessage(), "");
 }
 
-TEST (VaultTakes, PrepareToPlayFilesAFinishedTake)
+TEST (VaultTakes, prepareToPlayFilesAFinishedTake)
 {
     ProcessorFixture f;
     f.recordShortTake();
@@ -127,7 +127,7 @@ TEST (VaultTakes, PrepareToPlayFilesAFinishedTake)
     EXPECT_EQ (readWav (f.vault.vault().getChildFile ("TOKEN TAKE 001.wav")).frames(), 5360);
 }
 
-TEST (VaultTakes, PrepareToPlayThrowsAwayAnArmedTake)
+TEST (VaultTakes, prepareToPlayThrowsAwayAnArmedTake)
 {
     ProcessorFixture f;
     ASSERT_EQ (f.processor->startVaultTake(), "");
@@ -137,14 +137,14 @@ TEST (VaultTakes, PrepareToPlayThrowsAwayAnArmedTake)
     EXPECT_FALSE (temp.exists());
 }
 
-TEST (VaultTakes, StartBeforeTheHostPrepared)
+TEST (VaultTakes, startBeforeTheHostPrepared)
 {
     const ScopedVaultFolder vault;
     QuorvelProcessor processor;
     EXPECT_EQ (processor.startVaultTake(), "Vault recorder is not prepared (no audio yet)");
 }
 
-TEST (VaultTakes, DestroyingTheProcessorWhileArmedDeletesTheTakeFile)
+TEST (VaultTakes, destroyingTheProcessorWhileArmedDeletesTheTakeFile)
 {
     ProcessorFixture f;
     ASSERT_EQ (f.processor->startVaultTake(), "");
@@ -154,7 +154,7 @@ TEST (VaultTakes, DestroyingTheProcessorWhileArmedDeletesTheTakeFile)
     EXPECT_FALSE (temp.exists());
 }
 
-TEST (VaultTakes, RecordingThroughTheAudioCallbackAllocatesNothing)
+TEST (VaultTakes, recordingThroughTheAudioCallbackAllocatesNothing)
 {
     ProcessorFixture f;
     juce::AudioBuffer<float> buffer (2, 512);
@@ -176,7 +176,7 @@ TEST (VaultTakes, RecordingThroughTheAudioCallbackAllocatesNothing)
     EXPECT_EQ (f.processor->vaultRecorder.state.load(), VaultRecorder::finished);
 }
 
-TEST (VaultTakes, TakeHoldsExactlyWhatTheHostReceives)
+TEST (VaultTakes, takeHoldsExactlyWhatTheHostReceives)
 {
     ProcessorFixture f;
     auto sample = std::make_shared<SampleData>();

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "ScopedEnvironment.h"
 #include "TestFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
-
-#include <cstdlib>
 
 namespace qv::test
 {
@@ -12,25 +11,12 @@ namespace qv::test
 class ScopedVaultFolder
 {
 public:
-    ScopedVaultFolder()
-        : previous (std::getenv ("QUORVEL_VAULT_DIR") != nullptr ? std::getenv ("QUORVEL_VAULT_DIR") : "")
-    {
-        point (vault());
-    }
-
-    ~ScopedVaultFolder() { ::setenv ("QUORVEL_VAULT_DIR", previous.toRawUTF8(), 1); }
-
-    ScopedVaultFolder (const ScopedVaultFolder&) = delete;
-    ScopedVaultFolder& operator= (const ScopedVaultFolder&) = delete;
-
     juce::File vault() const { return root.file ("Vault"); }
     const TempFolder& scratch() const { return root; }
 
-    static void point (const juce::File& folder) { ::setenv ("QUORVEL_VAULT_DIR", folder.getFullPathName().toRawUTF8(), 1); }
-
 private:
     TempFolder root;
-    juce::String previous;
+    ScopedEnvironment variable { "QUORVEL_VAULT_DIR", vault().getFullPathName() };
 };
 
 /** A WAV file read back whole. */

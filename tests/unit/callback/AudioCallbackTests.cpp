@@ -3,6 +3,7 @@
 
 #include "AllocationCounter.h"
 #include "AudioMeasure.h"
+#include "TestSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -15,32 +16,8 @@ constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int rampLength = 960; // floor(48000 * 0.02)
 
-std::shared_ptr<qv::SampleData> makeSample (const juce::AudioBuffer<float>& audio, double sampleRate)
-{
-    auto sample = std::make_shared<qv::SampleData>();
-    sample->buffer = audio;
-    sample->sampleRate = sampleRate;
-    sample->numChannels = (uint32_t) audio.getNumChannels();
-    sample->name = "test";
-    return sample;
-}
-
-std::shared_ptr<qv::SampleData> makeConstantSample (float value, double seconds)
-{
-    juce::AudioBuffer<float> audio (1, (int) (seconds * rate));
-    audio.clear();
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-        audio.setSample (0, i, value);
-    return makeSample (audio, rate);
-}
-
-std::shared_ptr<qv::SampleData> makeSineSample (double hz, double seconds)
-{
-    juce::AudioBuffer<float> audio (1, (int) (seconds * rate));
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-        audio.setSample (0, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * hz * i / rate)));
-    return makeSample (audio, rate);
-}
+using qv::test::makeConstantSample;
+using qv::test::makeSineSample;
 
 juce::MidiBuffer noteOn (int note, int offset = 0)
 {
@@ -133,8 +110,8 @@ TEST (AudioCallback, acceptsMonoAndStereoOutputsOnly)
 
 TEST (AudioCallback, firstBlockAfterPrepareIsAtTheTargetGain)
 {
-    Rig reference (makeConstantSample (0.5f, 2.0));
-    Rig quiet (makeConstantSample (0.5f, 2.0));
+    Rig reference (makeConstantSample (2 * (int) rate, 0.5f, rate));
+    Rig quiet (makeConstantSample (2 * (int) rate, 0.5f, rate));
     quiet.set (qv::ParamIds::outputGain, -12.0f);
     reference.prepare();
     quiet.prepare();
@@ -150,8 +127,8 @@ TEST (AudioCallback, firstBlockAfterPrepareIsAtTheTargetGain)
 
 TEST (AudioCallback, gainChangeRampsOverTwentyMillisecondsFromTheValueReached)
 {
-    Rig reference (makeConstantSample (0.5f, 2.0));
-    Rig ramped (makeConstantSample (0.5f, 2.0));
+    Rig reference (makeConstantSample (2 * (int) rate, 0.5f, rate));
+    Rig ramped (makeConstantSample (2 * (int) rate, 0.5f, rate));
     reference.prepare();
     ramped.prepare();
     reference.run (blockSize, noteOn (60));
@@ -186,8 +163,8 @@ TEST (AudioCallback, gainChangeRampsOverTwentyMillisecondsFromTheValueReached)
 
 TEST (AudioCallback, prepareDuringARampJumpsToTheTarget)
 {
-    Rig reference (makeConstantSample (0.5f, 2.0));
-    Rig ramped (makeConstantSample (0.5f, 2.0));
+    Rig reference (makeConstantSample (2 * (int) rate, 0.5f, rate));
+    Rig ramped (makeConstantSample (2 * (int) rate, 0.5f, rate));
     reference.prepare();
     ramped.prepare();
     ramped.run (blockSize, noteOn (60));
@@ -227,7 +204,7 @@ TEST (AudioCallback, silenceInGivesExactZerosWithEveryStageOn)
 
 TEST (AudioCallback, monoOutputPlaysTheSample)
 {
-    Rig rig (makeSineSample (440.0, 1.0), true);
+    Rig rig (makeSineSample (440.0, (int) rate, 0.5f, rate), true);
     everyLofiStageOn (rig);
     rig.set (qv::ParamIds::lofiOn, 0.0f);
     rig.set (qv::ParamIds::drive, 0.0f);
@@ -254,8 +231,8 @@ TEST (AudioCallback, nonFiniteParameterValuesNeverReachTheOutput)
     constexpr float inf = std::numeric_limits<float>::infinity();
     for (const float bad : { nan, inf, -inf })
     {
-        Rig reference (makeSineSample (220.0, 1.0));
-        Rig broken (makeSineSample (220.0, 1.0));
+        Rig reference (makeSineSample (220.0, (int) rate, 0.5f, rate));
+        Rig broken (makeSineSample (220.0, (int) rate, 0.5f, rate));
         reference.prepare();
         broken.setRaw (qv::ParamIds::outputGain, bad);
         broken.setRaw (qv::ParamIds::drive, bad);
@@ -278,7 +255,7 @@ TEST (AudioCallback, nonFiniteParameterValuesNeverReachTheOutput)
 
 TEST (AudioCallback, noAllocationAcrossAThousandBlocks)
 {
-    Rig rig (makeSineSample (330.0, 2.0));
+    Rig rig (makeSineSample (330.0, 2 * (int) rate, 0.5f, rate));
     everyLofiStageOn (rig);
     rig.prepare();
 

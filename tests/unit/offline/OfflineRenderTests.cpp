@@ -18,8 +18,8 @@ constexpr int tail = 480;
 
 /** A mono sample at 48 kHz: `value` (a constant, or a 440 Hz sine of that amplitude) in
     [soundStart, soundEnd) seconds, silence elsewhere. */
-std::shared_ptr<qv::SampleData> makeSample (double seconds, float value, bool sine, double soundStart = 0.0,
-                                            double soundEnd = 1.0e9)
+std::shared_ptr<qv::SampleData> makeFixtureSample (double seconds, float value, bool sine, double soundStart = 0.0,
+                                                   double soundEnd = 1.0e9)
 {
     auto sample = std::make_shared<qv::SampleData>();
     sample->buffer.setSize (1, (int) std::lround (seconds * rate));
@@ -103,12 +103,12 @@ TEST (OfflineRender, nothingToRenderGivesLengthZero)
 TEST (OfflineRender, silentSampleOrHundredDecibelsDownRendersNothing)
 {
     int length = -1;
-    qv::renderNoteOffline (requestFor (makeSample (0.5, 0.0f, false)), length);
+    qv::renderNoteOffline (requestFor (makeFixtureSample (0.5, 0.0f, false)), length);
     EXPECT_EQ (length, 0);
 
     for (const float db : { -100.0f, -140.0f })
     {
-        auto r = requestFor (makeSample (0.5, 0.5f, true));
+        auto r = requestFor (makeFixtureSample (0.5, 0.5f, true));
         r.outputGainDb = db;
         length = -1;
         qv::renderNoteOffline (r, length);
@@ -118,7 +118,7 @@ TEST (OfflineRender, silentSampleOrHundredDecibelsDownRendersNothing)
 
 TEST (OfflineRender, loopingSineHoldsTwoSecondsThenReleases)
 {
-    auto sample = makeSample (1.0, 0.5f, true); // 440 whole periods: a seamless loop
+    auto sample = makeFixtureSample (1.0, 0.5f, true); // 440 whole periods: a seamless loop
     sample->hasLoop = true;
     sample->loopStart = 0;
     sample->loopEnd = sample->buffer.getNumSamples() - 1;
@@ -140,7 +140,7 @@ TEST (OfflineRender, loopingSineHoldsTwoSecondsThenReleases)
 
 TEST (OfflineRender, oneSecondSampleAtItsRootEndsWithItsTrimmedTail)
 {
-    auto r = requestFor (makeSample (1.0, 0.5f, true));
+    auto r = requestFor (makeFixtureSample (1.0, 0.5f, true));
     int length = 0;
     const auto out = qv::renderNoteOffline (r, length);
     EXPECT_NEAR (length, 48000 + tail, 3);
@@ -151,7 +151,7 @@ TEST (OfflineRender, oneSecondSampleAtItsRootEndsWithItsTrimmedTail)
 
 TEST (OfflineRender, rendersOfOneRequestAreIdentical)
 {
-    auto r = requestFor (makeSample (0.4, 0.6f, true));
+    auto r = requestFor (makeFixtureSample (0.4, 0.6f, true));
     r.note = 64;
     r.lofi.on = true;
     r.lofi.drive = 40.0f;
@@ -172,7 +172,7 @@ TEST (OfflineRender, rendersOfOneRequestAreIdentical)
 
 TEST (OfflineRender, equalsTheLiveChainSampleForSampleUpToTheEndFade)
 {
-    auto r = requestFor (makeSample (0.5, 0.5f, true));
+    auto r = requestFor (makeFixtureSample (0.5, 0.5f, true));
     r.rootNote = 60;
     r.note = 67;
     r.engine.attack = 5.0f;
@@ -218,7 +218,7 @@ TEST (OfflineRender, noteLengthFollowsThePlaybackRate)
     };
     for (const auto& c : cases)
     {
-        auto r = requestFor (makeSample (c.seconds, 0.5f, false));
+        auto r = requestFor (makeFixtureSample (c.seconds, 0.5f, false));
         r.rootNote = c.root;
         r.note = c.note;
         r.engine.stretch = c.stretch;
@@ -237,7 +237,7 @@ TEST (OfflineRender, eightOctavesUpTheNoteOffComesAtTheEstimate)
 {
     // r = 256, but the engine caps its rate at 64: the key is lifted at 0.02 s + length / 256 and
     // the 1 ms release ends the sound before the sample does.
-    auto r = requestFor (makeSample (10.0, 0.5f, false));
+    auto r = requestFor (makeFixtureSample (10.0, 0.5f, false));
     r.rootNote = 20;
     r.note = 116;
     r.engine.release = 1.0f;
@@ -257,7 +257,7 @@ TEST (OfflineRender, pitchDropIsCountedInTheNoteLength)
     };
     for (const auto& c : cases)
     {
-        auto r = requestFor (makeSample (c.seconds, 0.5f, false));
+        auto r = requestFor (makeFixtureSample (c.seconds, 0.5f, false));
         r.engine.dropOn = true;
         r.engine.dropSemis = c.semis;
         r.engine.dropTime = c.dropMs;
@@ -278,7 +278,7 @@ TEST (OfflineRender, pitchDropIsCountedInTheNoteLength)
 TEST (OfflineRender, oneShotStopsSoonAfterItsSoundEndsBeforeTheNoteOff)
 {
     // 3 s file: sound for 1 s, silence, then sound again from 2 s that the render never reaches.
-    auto sample = makeSample (3.0, 0.5f, true);
+    auto sample = makeFixtureSample (3.0, 0.5f, true);
     for (int i = 48000; i < 96000; ++i)
         sample->buffer.setSample (0, i, 0.0f);
     auto r = requestFor (sample);
@@ -294,7 +294,7 @@ TEST (OfflineRender, oneShotWithLeadingSilenceStillRendersItsSound)
 {
     // Half a second of silence before the sound (a reversed one-shot looks like this): the early
     // stop must wait until the note has been heard.
-    auto r = requestFor (makeSample (1.0, 0.5f, true, 0.5));
+    auto r = requestFor (makeFixtureSample (1.0, 0.5f, true, 0.5));
     r.engine.oneShot = true;
     int length = 0;
     const auto out = qv::renderNoteOffline (r, length);
@@ -304,7 +304,7 @@ TEST (OfflineRender, oneShotWithLeadingSilenceStillRendersItsSound)
 
 TEST (OfflineRender, neverRunsMoreThanOneBlockPastTheBound)
 {
-    auto sample = makeSample (1.0, 0.5f, true);
+    auto sample = makeFixtureSample (1.0, 0.5f, true);
     sample->hasLoop = true;
     sample->loopStart = 0;
     sample->loopEnd = sample->buffer.getNumSamples() - 1;
@@ -319,7 +319,7 @@ TEST (OfflineRender, neverRunsMoreThanOneBlockPastTheBound)
 
 TEST (OfflineRender, nonFiniteGainRendersAtZeroDecibels)
 {
-    auto r = requestFor (makeSample (0.3, 0.5f, true));
+    auto r = requestFor (makeFixtureSample (0.3, 0.5f, true));
     int reference = 0;
     const auto expected = qv::renderNoteOffline (r, reference);
     for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
@@ -336,7 +336,7 @@ TEST (OfflineRender, settingsThatAreNotFiniteRenderAsTheirDefaults)
 {
     // Every float setting takes its default, in the note length and render length too: the note
     // outlasts the shortest render a broken length would fall back to.
-    auto r = requestFor (makeSample (1.5, 0.5f, true));
+    auto r = requestFor (makeFixtureSample (1.5, 0.5f, true));
     r.engine.dropOn = true;
     r.lofi.on = true;
     int reference = 0;
