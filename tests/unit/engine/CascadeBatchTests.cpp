@@ -72,12 +72,12 @@ protected:
     void TearDown() override { hwy::SetSupportedTargetsForTest (0); }
 };
 
-TEST_P (CascadeBatchOnTarget, RunsOnTheTargetItIsGiven)
+TEST_P (CascadeBatchOnTarget, runsOnTheTargetItIsGiven)
 {
     EXPECT_STREQ (CascadeBatch::targetName(), hwy::TargetName (GetParam()));
 }
 
-TEST_P (CascadeBatchOnTarget, MatchesTheVoiceCascadeToTheBit)
+TEST_P (CascadeBatchOnTarget, matchesTheVoicesCascadeToTheBit)
 {
     const BatchCase cases[] = {
         { "one lane", 1, 300, 0 },

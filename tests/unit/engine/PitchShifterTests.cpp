@@ -275,7 +275,7 @@ uint64_t scriptedRunHash (double sampleRate)
 } // namespace
 
 // Pinned from the plain form of the shifter: a faster form must give the same output to the bit.
-TEST (PitchShifter, OutputOfAScriptedRunStaysTheSameToTheBit)
+TEST (PitchShifter, outputOfAScriptedRunStaysTheSameToTheBit)
 {
     EXPECT_EQ (scriptedRunHash (44100.0), 2806230342755954437ull);
     EXPECT_EQ (scriptedRunHash (48000.0), 17910803665373023600ull);

@@ -140,7 +140,7 @@ protected:
     void TearDown() override { hwy::SetSupportedTargetsForTest (0); }
 };
 
-TEST_P (BatchedRenderStorm, MatchesTheReferenceToTheBitOnEveryTarget)
+TEST_P (BatchedRenderStorm, matchesTheReferenceToTheBitOnEveryTarget)
 {
     const auto& c = GetParam();
     const auto events = makeStormEvents (c.total, (int) c.outputRate + c.blockSize);
@@ -160,17 +160,17 @@ TEST_P (BatchedRenderStorm, MatchesTheReferenceToTheBitOnEveryTarget)
 // name, output rate, block, out ch, sample ch, sample rate, frames, loop start, loop end, glide,
 // stretch, drop, mono, one-shot, voices, samples
 const StormCase stormCases[] = {
-    { "PolyLoopedStereoAt48k", 48000.0, 512, 2, 2, 48000.0, 30000, 2000, 29000, 0, false, false, false, false, 16, 24000 },
-    { "RateCapShortLoopAt44k", 44100.0, 64, 2, 2, 96000.0, 4000, 100, 180, 0, false, true, false, false, 16, 12000 },
-    { "OneShotMonoIntoMonoOut", 96000.0, 7, 1, 1, 22050.0, 9000, 0, 0, 0, false, false, false, true, 12, 16000 },
-    { "LegatoGlideWithDrop", 48000.0, 1, 2, 1, 44100.0, 20000, 500, 19000, 1, false, true, true, false, 16, 9000 },
-    { "AlwaysGlideStereo", 44100.0, 7, 2, 2, 48000.0, 6000, 0, 0, 2, false, true, false, false, 8, 14000 },
-    { "StretchLoopedStereo", 48000.0, 64, 2, 2, 44100.0, 12000, 300, 11000, 0, true, true, false, false, 16, 16000 },
-    { "StretchOneShotTails", 96000.0, 512, 2, 1, 96000.0, 3000, 0, 0, 2, true, false, false, true, 16, 30000 },
-    { "StealsInAFullPool", 44100.0, 512, 2, 1, 44100.0, 8000, 50, 90, 0, false, false, false, false, 16, 20000 },
-    { "TinyLoopMonoOutStereoSample", 48000.0, 1, 1, 2, 32000.0, 400, 10, 60, 0, false, false, false, false, 6, 6000 },
-    { "StretchLegatoAt44k", 44100.0, 1, 2, 2, 44100.0, 15000, 1000, 14000, 1, true, true, true, false, 16, 7000 },
-    { "StretchFromASourceFarFasterThanTheOutput", 48000.0, 64, 2, 1, 9600000.0, 120000, 0, 0, 0, true, false, false, false, 4, 4000 },
+    { "polyLoopedStereoAt48k", 48000.0, 512, 2, 2, 48000.0, 30000, 2000, 29000, 0, false, false, false, false, 16, 24000 },
+    { "rateCapShortLoopAt44k", 44100.0, 64, 2, 2, 96000.0, 4000, 100, 180, 0, false, true, false, false, 16, 12000 },
+    { "oneShotMonoIntoMonoOut", 96000.0, 7, 1, 1, 22050.0, 9000, 0, 0, 0, false, false, false, true, 12, 16000 },
+    { "legatoGlideWithDrop", 48000.0, 1, 2, 1, 44100.0, 20000, 500, 19000, 1, false, true, true, false, 16, 9000 },
+    { "alwaysGlideStereo", 44100.0, 7, 2, 2, 48000.0, 6000, 0, 0, 2, false, true, false, false, 8, 14000 },
+    { "stretchLoopedStereo", 48000.0, 64, 2, 2, 44100.0, 12000, 300, 11000, 0, true, true, false, false, 16, 16000 },
+    { "stretchOneShotTails", 96000.0, 512, 2, 1, 96000.0, 3000, 0, 0, 2, true, false, false, true, 16, 30000 },
+    { "stealsInAFullPool", 44100.0, 512, 2, 1, 44100.0, 8000, 50, 90, 0, false, false, false, false, 16, 20000 },
+    { "tinyLoopMonoOutStereoSample", 48000.0, 1, 1, 2, 32000.0, 400, 10, 60, 0, false, false, false, false, 6, 6000 },
+    { "stretchLegatoAt44k", 44100.0, 1, 2, 2, 44100.0, 15000, 1000, 14000, 1, true, true, true, false, 16, 7000 },
+    { "stretchFromASourceFarFasterThanTheOutput", 48000.0, 64, 2, 1, 9600000.0, 120000, 0, 0, 0, true, false, false, false, 4, 4000 },
 };
 
 std::string caseName (const ::testing::TestParamInfo<StormCase>& info) { return info.param.name; }
