@@ -45,8 +45,8 @@ void cascadeOneAtATime (benchmark::State& state)
             benchmark::DoNotOptimize (sum);
         }
     }
-    state.counters["frames_per_second"] =
-        benchmark::Counter ((double) state.iterations() * numLanes * numSteps, benchmark::Counter::kIsRate);
+    state.counters["frames_per_second"] = benchmark::Counter ((double) state.iterations() * numLanes * numSteps,
+                                                              benchmark::Counter::kIsRate);
 }
 
 void cascadeBatch (benchmark::State& state)
@@ -70,8 +70,8 @@ void cascadeBatch (benchmark::State& state)
         benchmark::DoNotOptimize (batch.laneData (0)[0]);
     }
     state.SetLabel (qv::CascadeBatch::targetName());
-    state.counters["frames_per_second"] =
-        benchmark::Counter ((double) state.iterations() * numLanes * numSteps, benchmark::Counter::kIsRate);
+    state.counters["frames_per_second"] = benchmark::Counter ((double) state.iterations() * numLanes * numSteps,
+                                                              benchmark::Counter::kIsRate);
 }
 } // namespace
 

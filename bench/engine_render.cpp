@@ -46,8 +46,8 @@ std::shared_ptr<qv::SampleData> makeLoopingSample()
 struct RenderCase
 {
     bool stretch;
-    std::vector<int> notes;   // held from the first block
-    std::vector<int> storm;   // played anew at the start of every block
+    std::vector<int> notes; // held from the first block
+    std::vector<int> storm; // played anew at the start of every block
 };
 
 std::unique_ptr<qv::VoiceEngine> makeEngine (const RenderCase& c, qv::VoiceEngine::RenderPath path,
@@ -101,8 +101,9 @@ void renderBothPaths (benchmark::State& state, const RenderCase& c)
         ++blocks;
     }
 
-    if (c.storm.empty() && (reference->activeVoiceCount.load() != (int) c.notes.size()
-                            || batched->activeVoiceCount.load() != (int) c.notes.size()))
+    if (c.storm.empty()
+        && (reference->activeVoiceCount.load() != (int) c.notes.size()
+            || batched->activeVoiceCount.load() != (int) c.notes.size()))
         state.SkipWithError ("voices ended during the run");
 
     const double audioSeconds = (double) blocks * blockSize / outputRate;
@@ -121,11 +122,26 @@ std::vector<int> spreadOver (int semitones, int count)
     return notes;
 }
 
-void repitchSpread12 (benchmark::State& state) { renderBothPaths (state, { false, spreadOver (12, 16), {} }); }
-void repitchSpread24 (benchmark::State& state) { renderBothPaths (state, { false, spreadOver (24, 16), {} }); }
-void repitchPlus24 (benchmark::State& state) { renderBothPaths (state, { false, std::vector<int> (16, rootNote + 24), {} }); }
-void stretchSpread (benchmark::State& state) { renderBothPaths (state, { true, spreadOver (12, 16), {} }); }
-void fortyVoices (benchmark::State& state) { renderBothPaths (state, { false, spreadOver (12, 16), spreadOver (12, 24) }); }
+void repitchSpread12 (benchmark::State& state)
+{
+    renderBothPaths (state, { false, spreadOver (12, 16), {} });
+}
+void repitchSpread24 (benchmark::State& state)
+{
+    renderBothPaths (state, { false, spreadOver (24, 16), {} });
+}
+void repitchPlus24 (benchmark::State& state)
+{
+    renderBothPaths (state, { false, std::vector<int> (16, rootNote + 24), {} });
+}
+void stretchSpread (benchmark::State& state)
+{
+    renderBothPaths (state, { true, spreadOver (12, 16), {} });
+}
+void fortyVoices (benchmark::State& state)
+{
+    renderBothPaths (state, { false, spreadOver (12, 16), spreadOver (12, 24) });
+}
 } // namespace
 
 BENCHMARK (repitchSpread12)->Unit (benchmark::kMillisecond);

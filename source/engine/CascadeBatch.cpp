@@ -176,7 +176,10 @@ void ProcessLanes (const CascadeBatch::Lane* lanes, int numLanes, double* storag
     }
 }
 
-const char* ChosenTargetName() { return hwy::TargetName (HWY_TARGET); }
+const char* ChosenTargetName()
+{
+    return hwy::TargetName (HWY_TARGET);
+}
 } // namespace HWY_NAMESPACE
 } // namespace qv
 HWY_AFTER_NAMESPACE();
@@ -200,6 +203,9 @@ void CascadeBatch::process (const Lane* lanes, int numLanes) noexcept
     HWY_DYNAMIC_DISPATCH (ProcessLanes) (lanes, std::min (numLanes, maxLanes), storage.data(), maxSteps);
 }
 
-const char* CascadeBatch::targetName() { return HWY_DYNAMIC_DISPATCH (ChosenTargetName)(); }
+const char* CascadeBatch::targetName()
+{
+    return HWY_DYNAMIC_DISPATCH (ChosenTargetName)();
+}
 } // namespace qv
 #endif

@@ -23,7 +23,7 @@ class CascadeBatch
 {
 public:
     static constexpr int numSections = AntiAliasCascade::numSections;
-    static constexpr int groupWidth = 8;   // lanes interleaved side by side in storage
+    static constexpr int groupWidth = 8; // lanes interleaved side by side in storage
     static constexpr int stride = groupWidth;
 
     using Sections = decltype (AntiAliasCascade::sections);
@@ -37,7 +37,7 @@ public:
         States* z1 = nullptr;
         States* z2 = nullptr;
         int numSteps = 0;
-        const int* resets = nullptr;   // ascending steps before which both states are zeroed
+        const int* resets = nullptr; // ascending steps before which both states are zeroed
         int numResets = 0;
     };
 
@@ -59,7 +59,10 @@ public:
     static const char* targetName();
 
 private:
-    size_t groupOffset (int lane) const noexcept { return (size_t) (lane / groupWidth) * (size_t) maxSteps * groupWidth; }
+    size_t groupOffset (int lane) const noexcept
+    {
+        return (size_t) (lane / groupWidth) * (size_t) maxSteps * groupWidth;
+    }
 
     std::vector<double> storage;
     int maxLanes = 0;

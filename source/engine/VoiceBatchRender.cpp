@@ -4,16 +4,21 @@
 #include "engine/EngineVoice.h"
 #include "engine/VoiceSteps.h"
 
-
 namespace qv
 {
 namespace
 {
 using namespace voicesteps;
 
-bool isPlaying (const EngineVoice& voice) noexcept { return voice.active && voice.sample != nullptr; }
+bool isPlaying (const EngineVoice& voice) noexcept
+{
+    return voice.active && voice.sample != nullptr;
+}
 
-bool isStereo (const EngineVoice& voice) noexcept { return voice.sample->buffer.getNumChannels() > 1; }
+bool isStereo (const EngineVoice& voice) noexcept
+{
+    return voice.sample->buffer.getNumChannels() > 1;
+}
 } // namespace
 
 void VoiceBatchRender::prepare (int numVoices)
@@ -35,8 +40,8 @@ bool VoiceBatchRender::canRender (const EngineVoice* voices, int numVoices) cons
     return true;
 }
 
-void VoiceBatchRender::render (EngineVoice* voices, int numVoices, const float* ratios, juce::AudioBuffer<float>& output,
-                               int first, int count) noexcept
+void VoiceBatchRender::render (EngineVoice* voices, int numVoices, const float* ratios,
+                               juce::AudioBuffer<float>& output, int first, int count) noexcept
 {
     numVoices = juce::jmin (numVoices, (int) plans.size());
     for (int v = 0; v < numVoices; ++v)
@@ -67,7 +72,7 @@ void VoiceBatchRender::planVoice (EngineVoice& v, VoicePlan& plan, const float* 
     PitchFactor pitch = pitchFactorOf (v);
     int totalFrames = 0;
     plan.runStarts[0] = v.filtered.next;
-    int runHistory = 4;   // where the current run's history starts
+    int runHistory = 4; // where the current run's history starts
 
     for (int i = 0; i < count; ++i)
     {
@@ -140,8 +145,12 @@ void VoiceBatchRender::assignLanes (EngineVoice* voices, int numVoices) noexcept
         auto& voice = voices[v];
         auto& plan = plans[(size_t) v];
         plan.lanes[(size_t) c] = l;
-        lanes[(size_t) l] = { &voice.antiAlias.sections, &voice.antiAlias.z1[(size_t) c], &voice.antiAlias.z2[(size_t) c], plan.totalFrames,
-                              plan.resets.data(), plan.numResets };
+        lanes[(size_t) l] = { &voice.antiAlias.sections,
+                              &voice.antiAlias.z1[(size_t) c],
+                              &voice.antiAlias.z2[(size_t) c],
+                              plan.totalFrames,
+                              plan.resets.data(),
+                              plan.numResets };
         gatherInput (voice, plan, c);
     }
     cascade.process (lanes.data(), numLanes);

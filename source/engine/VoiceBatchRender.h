@@ -35,8 +35,8 @@ public:
 
     /** Renders the voices over [first, first + count) of the output, adding to it; `ratios` holds
         the block's per-sample pitch multipliers. Never allocates. */
-    void render (EngineVoice* voices, int numVoices, const float* ratios, juce::AudioBuffer<float>& output,
-                 int first, int count) noexcept;
+    void render (EngineVoice* voices, int numVoices, const float* ratios, juce::AudioBuffer<float>& output, int first,
+                 int count) noexcept;
 
 private:
     template <typename T>
@@ -45,15 +45,15 @@ private:
     /** What the first pass leaves for the last, per output sample of a voice. */
     struct VoicePlan
     {
-        PerSample<int> historyAt;    // where frame idx - 1 is in the channel's history; 0: four zeros
-        PerSample<float> t;          // read position between idx and idx + 1
+        PerSample<int> historyAt; // where frame idx - 1 is in the channel's history; 0: four zeros
+        PerSample<float> t;       // read position between idx and idx + 1
         PerSample<float> gain;
-        PerSample<bool> beforeEnd;   // false: a stretch tail sample, no source read
-        std::array<int, pieceLength> resets;   // cascade steps before which a loop wrap zeroes its states
+        PerSample<bool> beforeEnd;           // false: a stretch tail sample, no source read
+        std::array<int, pieceLength> resets; // cascade steps before which a loop wrap zeroes its states
         // Between resets the filtered frames follow on from each other: run r starts at runStarts[r].
         std::array<int, pieceLength + 1> runStarts;
         int numResets = 0;
-        int numSamples = 0;                     // samples the voice sounds in this piece
+        int numSamples = 0; // samples the voice sounds in this piece
         int totalFrames = 0;
         std::array<int, 2> lanes { -1, -1 };
     };
@@ -67,7 +67,7 @@ private:
 
     std::vector<VoicePlan> plans;
     std::vector<CascadeBatch::Lane> lanes;
-    std::vector<int> laneOwners;   // voice × 2 + channel of each lane
+    std::vector<int> laneOwners; // voice × 2 + channel of each lane
     // One channel of a voice's filtered frames in the piece, run after run, each run led by the
     // four ring slots it starts from; the first four values stay zero.
     std::vector<float> history;

@@ -18,10 +18,10 @@ inline constexpr float stealFadeStep = 1.0f / (float) EngineVoice::stealFadeSamp
 struct SourceView
 {
     double sampleRate;
-    int last;                  // last frame
+    int last; // last frame
     bool stereo;
     const float* channel0;
-    const float* channel1;     // channel0 again for a mono sample
+    const float* channel1; // channel0 again for a mono sample
     bool hasLoop;
     int loopWrapAt;
     double loopLength;
@@ -62,11 +62,13 @@ inline void preparePitchForBlock (EngineVoice& v, const SourceView& source, floa
     if (v.stretch)
     {
         v.antiAlias.design (v.baseRatio, source.sampleRate);
-        v.shifter.setRatio ((float) semitonesToRatio (12.0 * std::log2 ((double) firstRatio) + v.drop.offset + v.glide.semis));
+        v.shifter.setRatio (
+            (float) semitonesToRatio (12.0 * std::log2 ((double) firstRatio) + v.drop.offset + v.glide.semis));
     }
     else
     {
-        const double rate0 = juce::jmin ((double) firstRatio * semitonesToRatio (v.glide.semis + v.drop.offset) * v.baseRatio, maxRate);
+        const double rate0 = juce::jmin (
+            (double) firstRatio * semitonesToRatio (v.glide.semis + v.drop.offset) * v.baseRatio, maxRate);
         v.antiAlias.design (rate0, source.sampleRate);
     }
 }

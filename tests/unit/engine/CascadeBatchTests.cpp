@@ -17,7 +17,7 @@ namespace
 {
 struct LaneScript
 {
-    AntiAliasCascade reference;   // one value at a time, with its own states
+    AntiAliasCascade reference; // one value at a time, with its own states
     CascadeBatch::States z1 {}, z2 {};
     std::vector<double> input;
     std::vector<int> resets;
@@ -31,7 +31,10 @@ struct BatchCase
     int resetsPerLane;
 };
 
-bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof (double)) == 0; }
+bool sameBits (double a, double b)
+{
+    return std::memcmp (&a, &b, sizeof (double)) == 0;
+}
 
 /** A lane with a real design for a random rate, settled states and a random run cut by resets. */
 void makeLane (LaneScript& lane, juce::Random& random, int maxSteps, int resetsPerLane)
@@ -101,8 +104,8 @@ TEST_P (CascadeBatchOnTarget, matchesTheVoicesCascadeToTheBit)
         for (int l = 0; l < c.lanes; ++l)
         {
             auto& script = scripts[(size_t) l];
-            lanes[(size_t) l] = { &script.reference.sections, &script.z1, &script.z2, (int) script.input.size(),
-                                  script.resets.data(), (int) script.resets.size() };
+            lanes[(size_t) l] = { &script.reference.sections, &script.z1,           &script.z2,
+                                  (int) script.input.size(),  script.resets.data(), (int) script.resets.size() };
             for (size_t s = 0; s < script.input.size(); ++s)
                 batch.laneData (l)[s * CascadeBatch::stride] = script.input[s];
         }
@@ -125,7 +128,10 @@ TEST_P (CascadeBatchOnTarget, matchesTheVoicesCascadeToTheBit)
     }
 }
 
-std::string targetLabel (const ::testing::TestParamInfo<int64_t>& info) { return hwy::TargetName (info.param); }
+std::string targetLabel (const ::testing::TestParamInfo<int64_t>& info)
+{
+    return hwy::TargetName (info.param);
+}
 
 INSTANTIATE_TEST_SUITE_P (EveryCompiledTarget, CascadeBatchOnTarget,
                           ::testing::ValuesIn (hwy::SupportedAndGeneratedTargets()), targetLabel);

@@ -20,17 +20,20 @@ struct StormCase
     int sampleChannels;
     double sampleRate;
     int frames;
-    int loopStart, loopEnd;   // loopEnd 0: one-shot sample
+    int loopStart, loopEnd; // loopEnd 0: one-shot sample
     int glideMode;
     bool stretch;
     bool dropOn;
     bool mono;
     bool oneShot;
     int voices;
-    int total;                // samples rendered
+    int total; // samples rendered
 };
 
-void PrintTo (const StormCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const StormCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 /** A few partials with a slow wobble, different per channel. */
 std::shared_ptr<SampleData> makeStormSample (const StormCase& c)
@@ -170,10 +173,14 @@ const StormCase stormCases[] = {
     { "stealsInAFullPool", 44100.0, 512, 2, 1, 44100.0, 8000, 50, 90, 0, false, false, false, false, 16, 20000 },
     { "tinyLoopMonoOutStereoSample", 48000.0, 1, 1, 2, 32000.0, 400, 10, 60, 0, false, false, false, false, 6, 6000 },
     { "stretchLegatoAt44k", 44100.0, 1, 2, 2, 44100.0, 15000, 1000, 14000, 1, true, true, true, false, 16, 7000 },
-    { "stretchFromASourceFarFasterThanTheOutput", 48000.0, 64, 2, 1, 9600000.0, 120000, 0, 0, 0, true, false, false, false, 4, 4000 },
+    { "stretchFromASourceFarFasterThanTheOutput", 48000.0, 64, 2, 1, 9600000.0, 120000, 0, 0, 0, true, false, false,
+      false, 4, 4000 },
 };
 
-std::string caseName (const ::testing::TestParamInfo<StormCase>& info) { return info.param.name; }
+std::string caseName (const ::testing::TestParamInfo<StormCase>& info)
+{
+    return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P (NoteStorms, BatchedRenderStorm, ::testing::ValuesIn (stormCases), caseName);
 } // namespace
