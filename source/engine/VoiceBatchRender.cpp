@@ -67,21 +67,25 @@ void VoiceBatchRender::render (EngineVoice* voices, int numVoices, const float* 
 
 void VoiceBatchRender::planVoice (EngineVoice& v, VoicePlan& plan, const float* ratios, int first, int count) noexcept
 {
-    plan.numResets = 0;
     const SourceView source = viewOf (*v.sample);
     PitchFactor pitch = pitchFactorOf (v);
+    // Counters in locals: the plan's stores of the same types could otherwise alias them.
+    int numResets = 0;
+    int numSamples = 0;
     int totalFrames = 0;
-    plan.runStarts[0] = v.filtered.next;
-    int runHistory = 4; // where the current run's history starts
+    int next = v.filtered.next;
+    plan.runStarts[0] = next;
+    int historyOfFrameZero = 4 + 4 - next; // where frame 0 would sit in the current run's history
 
     for (int i = 0; i < count; ++i)
     {
         if (wrapAtLoopEnd (v, source))
         {
             // The cascade's states are zeroed before the frames of the run that starts here.
-            plan.resets[(size_t) plan.numResets++] = totalFrames;
-            plan.runStarts[(size_t) plan.numResets] = v.filtered.next;
-            runHistory = 4 * (plan.numResets + 1) + totalFrames;
+            next = v.filtered.next;
+            plan.resets[(size_t) numResets++] = totalFrames;
+            plan.runStarts[(size_t) numResets] = next;
+            historyOfFrameZero = 4 * (numResets + 1) + totalFrames + 4 - next;
         }
 
         const int idx = (int) v.position;
@@ -102,18 +106,21 @@ void VoiceBatchRender::planVoice (EngineVoice& v, VoicePlan& plan, const float* 
         {
             // Filtering up to idx + 2, as the one-voice render does before it reads the ring.
             plan.t[at] = (float) (v.position - idx);
-            plan.historyAt[at] = runHistory + 4 + (idx - 1) - plan.runStarts[(size_t) plan.numResets];
+            plan.historyAt[at] = historyOfFrameZero + idx - 1;
             const int upTo = idx + 2;
-            totalFrames += juce::jmax (upTo - v.filtered.next + 1, 0);
-            v.filtered.next = juce::jmax (v.filtered.next, upTo + 1);
+            totalFrames += juce::jmax (upTo - next + 1, 0);
+            next = juce::jmax (next, upTo + 1);
         }
-        plan.numSamples = i + 1;
+        numSamples = i + 1;
 
         advanceGlide (v.glide);
         advanceDrop (v.drop);
         if (beforeEnd)
             advancePosition (v, pitch, ratios[first + i]);
     }
+    v.filtered.next = next;
+    plan.numResets = numResets;
+    plan.numSamples = numSamples;
     plan.totalFrames = totalFrames;
 }
 
