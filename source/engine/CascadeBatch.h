@@ -44,15 +44,12 @@ public:
     /** Sizes the storage for up to maxLanes lanes of up to maxSteps steps each. Allocates. */
     void prepare (int maxLanes, int maxSteps);
 
-    int getMaxLanes() const noexcept { return maxLanes; }
-    int getMaxSteps() const noexcept { return maxSteps; }
-
     /** First value of a lane's run; the next step is `stride` values further on. */
     double* laneData (int lane) noexcept { return storage.data() + groupOffset (lane) + lane % groupWidth; }
     const double* laneData (int lane) const noexcept { return storage.data() + groupOffset (lane) + lane % groupWidth; }
 
     /** Runs every lane's cascade over its steps, in place. lanes[i] uses laneData (i); at most
-        getMaxLanes() lanes of at most getMaxSteps() steps. Never allocates. */
+        the prepared number of lanes and steps. Never allocates. */
     void process (const Lane* lanes, int numLanes) noexcept;
 
     /** Name of the SIMD target process() runs on this CPU. */
