@@ -1,10 +1,17 @@
 // Real-time factor of the voice engine: audio seconds rendered per CPU second on one core at
-// 48 kHz in 256-sample blocks, 16 voices held on a looping sample.
-//   repitch spread over +-12 semitones: goal 40x; repitch at +24: goal 10x; stretch: goal 15x.
+// 48 kHz in 256-sample blocks on a looping sample, through the one-voice-at-a-time reference and
+// the batched render. Both engines get the same notes and render alternate blocks in the same loop,
+// so their ratio (batched_x = reference time / batched time) holds on a busy machine too.
+//   16 voices repitch spread over +-12 semitones (the chord) and over +-24; 16 voices at +24;
+//   16 voices stretch over +-12; 40 voices: 24 new notes at every block over 16 held ones, so
+//   the pool fills with voices fading out after a steal.
+//   Goals: batched_x >= 2.5 repitch, >= 1.5 stretch; batched 60x real time on the chord, 20x stretch.
+#include "engine/CascadeBatch.h"
 #include "engine/VoiceEngine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 
 namespace
@@ -12,6 +19,8 @@ namespace
 constexpr double outputRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int rootNote = 60;
+
+using Clock = std::chrono::steady_clock;
 
 std::shared_ptr<qv::SampleData> makeLoopingSample()
 {
@@ -34,53 +43,111 @@ std::shared_ptr<qv::SampleData> makeLoopingSample()
     return sample;
 }
 
-void renderHeldVoices (benchmark::State& state, bool stretch, const std::vector<int>& notes)
+struct RenderCase
 {
-    const juce::ScopedNoDenormals noDenormals;
-    qv::VoiceEngine engine;
-    engine.prepare (outputRate, blockSize);
-    engine.rootNote = rootNote;
-    engine.settings.voices = 16;
-    engine.settings.release = 20000.0f;
-    engine.settings.stretch = stretch;
-    engine.setSample (makeLoopingSample());
+    bool stretch;
+    std::vector<int> notes; // held from the first block
+    std::vector<int> storm; // played anew at the start of every block
+};
+
+std::unique_ptr<qv::VoiceEngine> makeEngine (const RenderCase& c, qv::VoiceEngine::RenderPath path,
+                                             const std::shared_ptr<qv::SampleData>& sample)
+{
+    auto engine = std::make_unique<qv::VoiceEngine>();
+    engine->prepare (outputRate, blockSize);
+    engine->setRenderPath (path);
+    engine->rootNote = rootNote;
+    engine->settings.voices = 16;
+    engine->settings.release = 20000.0f;
+    engine->settings.stretch = c.stretch;
+    engine->setSample (sample);
 
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer notesOn;
-    for (const int note : notes)
+    for (const int note : c.notes)
         notesOn.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
     const juce::MidiBuffer none;
-    engine.renderNextBlock (block, notesOn);
+    engine->renderNextBlock (block, notesOn);
     for (int i = 0; i < 40; ++i)
-        engine.renderNextBlock (block, none);
-
-    for (auto _ : state)
-    {
-        engine.renderNextBlock (block, none);
-        benchmark::DoNotOptimize (block.getReadPointer (0)[blockSize - 1]);
-    }
-
-    if (engine.activeVoiceCount.load() != (int) notes.size())
-        state.SkipWithError ("voices ended during the run");
-    state.counters["realtime_factor"] =
-        benchmark::Counter ((double) state.iterations() * blockSize / outputRate, benchmark::Counter::kIsRate);
+        engine->renderNextBlock (block, none);
+    return engine;
 }
 
-std::vector<int> spreadOverTwelve()
+void renderBothPaths (benchmark::State& state, const RenderCase& c)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const auto sample = makeLoopingSample();
+    auto reference = makeEngine (c, qv::VoiceEngine::RenderPath::scalarReference, sample);
+    auto batched = makeEngine (c, qv::VoiceEngine::RenderPath::batched, sample);
+
+    juce::MidiBuffer midi;
+    for (size_t i = 0; i < c.storm.size(); ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1, c.storm[i], (juce::uint8) 100), 0);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    Clock::duration referenceTime {}, batchedTime {};
+    int64_t blocks = 0;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        reference->renderNextBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0)[blockSize - 1]);
+        const auto between = Clock::now();
+        batched->renderNextBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0)[blockSize - 1]);
+        const auto end = Clock::now();
+        referenceTime += between - start;
+        batchedTime += end - between;
+        ++blocks;
+    }
+
+    if (c.storm.empty()
+        && (reference->activeVoiceCount.load() != (int) c.notes.size()
+            || batched->activeVoiceCount.load() != (int) c.notes.size()))
+        state.SkipWithError ("voices ended during the run");
+
+    const double audioSeconds = (double) blocks * blockSize / outputRate;
+    const auto seconds = [] (Clock::duration d) { return std::chrono::duration<double> (d).count(); };
+    state.counters["reference_rtf"] = audioSeconds / juce::jmax (seconds (referenceTime), 1.0e-9);
+    state.counters["batched_rtf"] = audioSeconds / juce::jmax (seconds (batchedTime), 1.0e-9);
+    state.counters["batched_x"] = seconds (referenceTime) / juce::jmax (seconds (batchedTime), 1.0e-9);
+    state.SetLabel (qv::CascadeBatch::targetName());
+}
+
+std::vector<int> spreadOver (int semitones, int count)
 {
     std::vector<int> notes;
-    for (int i = 0; i < 16; ++i)
-        notes.push_back (rootNote - 12 + (int) std::lround (24.0 * i / 15.0));
+    for (int i = 0; i < count; ++i)
+        notes.push_back (rootNote - semitones + (int) std::lround (2.0 * semitones * i / (count - 1)));
     return notes;
 }
 
-void repitchSpread (benchmark::State& state) { renderHeldVoices (state, false, spreadOverTwelve()); }
-void repitchPlus24 (benchmark::State& state) { renderHeldVoices (state, false, std::vector<int> (16, rootNote + 24)); }
-void stretchSpread (benchmark::State& state) { renderHeldVoices (state, true, spreadOverTwelve()); }
+void repitchSpread12 (benchmark::State& state)
+{
+    renderBothPaths (state, { false, spreadOver (12, 16), {} });
+}
+void repitchSpread24 (benchmark::State& state)
+{
+    renderBothPaths (state, { false, spreadOver (24, 16), {} });
+}
+void repitchPlus24 (benchmark::State& state)
+{
+    renderBothPaths (state, { false, std::vector<int> (16, rootNote + 24), {} });
+}
+void stretchSpread (benchmark::State& state)
+{
+    renderBothPaths (state, { true, spreadOver (12, 16), {} });
+}
+void fortyVoices (benchmark::State& state)
+{
+    renderBothPaths (state, { false, spreadOver (12, 16), spreadOver (12, 24) });
+}
 } // namespace
 
-BENCHMARK (repitchSpread)->Unit (benchmark::kMillisecond);
+BENCHMARK (repitchSpread12)->Unit (benchmark::kMillisecond);
+BENCHMARK (repitchSpread24)->Unit (benchmark::kMillisecond);
 BENCHMARK (repitchPlus24)->Unit (benchmark::kMillisecond);
 BENCHMARK (stretchSpread)->Unit (benchmark::kMillisecond);
+BENCHMARK (fortyVoices)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

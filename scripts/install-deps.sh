@@ -12,6 +12,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev
     libasound2-dev libcurl4-openssl-dev
+    libhwy-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core
     xvfb xauth openbox imagemagick libxtst6

@@ -160,8 +160,11 @@ float PitchShifter::readInterpolated (const std::vector<float>& buffer, float po
     pos = wrapIntoBuffer (pos);
     const int i = (int) pos;           // 0 <= i < bufferSize
     const float t = pos - (float) i;   // 0 <= t < 1
+    const float* b = buffer.data();
+    // Away from the ends of the delay line no point wraps.
+    if (i >= 1 && i + 2 < bufferSize)
+        return cubicInterpolate (t, b[i - 1], b[i], b[i + 1], b[i + 2]);
     const auto wrapped = [this] (int k) { return k < 0 ? k + bufferSize : (k >= bufferSize ? k - bufferSize : k); };
-    return cubicInterpolate (t, buffer[(size_t) wrapped (i - 1)], buffer[(size_t) i],
-                             buffer[(size_t) wrapped (i + 1)], buffer[(size_t) wrapped (i + 2)]);
+    return cubicInterpolate (t, b[wrapped (i - 1)], b[i], b[wrapped (i + 1)], b[wrapped (i + 2)]);
 }
 } // namespace qv

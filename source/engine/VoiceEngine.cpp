@@ -17,6 +17,7 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     for (auto& voice : voices)
         voice.shifter.prepare (sampleRate);
     pitch.ratios.resize ((size_t) juce::jmax (2 * maximumBlockSize, 8192));
+    batchRender.prepare (numVoices);
     pitch.bend.reset ((int) std::floor (sampleRate * 0.01));
     pitch.bend.setCurrentAndTargetValue (0.0);
     reset();
@@ -100,6 +101,13 @@ void VoiceEngine::fillRatios (int first, int end, double tune) noexcept
 
 void VoiceEngine::renderAllVoices (juce::AudioBuffer<float>& output, int first, int count) noexcept
 {
+    // Both renders give the same output, so a segment the batched one cannot take goes through
+    // the other.
+    if (renderPath == RenderPath::batched && batchRender.canRender (voices.data(), numVoices))
+    {
+        batchRender.render (voices.data(), numVoices, pitch.ratios.data(), output, first, count);
+        return;
+    }
     for (auto& voice : voices)
         renderVoice (voice, pitch.ratios.data(), output, first, count);
 }

@@ -6,6 +6,7 @@
 #include "engine/SampleData.h"
 #include "engine/SampleHandOver.h"
 #include "engine/VoiceAllocation.h"
+#include "engine/VoiceBatchRender.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -26,6 +27,15 @@ public:
     static constexpr int stealFadeSamples = EngineVoice::stealFadeSamples;
     static_assert (SampleHandOver::heldBackSlots == numVoices, "one held-back slot per voice");
 
+    /** How the voices are rendered: the cascades of all voices side by side (the default), or
+        each voice on its own, one sample at a time (the reference the batched render matches to
+        the bit). */
+    enum class RenderPath
+    {
+        batched,
+        scalarReference
+    };
+
     /** Message thread (or the offline renderer's thread). Allocates nothing yet. */
     VoiceEngine();
 
@@ -45,6 +55,9 @@ public:
     /** Audio thread: clears the output and renders the voices into it, split at the MIDI events.
         Settings that are not finite act as their defaults. */
     void renderNextBlock (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi) noexcept;
+
+    /** Audio thread, between blocks. */
+    void setRenderPath (RenderPath path) noexcept { renderPath = path; }
 
     EngineSettings settings;                  // written on the audio thread before each block
     std::atomic<int> rootNote { 60 };         // stored by the message thread
@@ -86,6 +99,8 @@ private:
     void startNewVoice (int note, float velocity, double startSemis, double targetSemis) noexcept;
 
     VoicePool voices;
+    RenderPath renderPath = RenderPath::batched;
+    VoiceBatchRender batchRender;
     SampleHandOver handOver;
     double sampleRate = 44100.0;
     PitchState pitch;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace qv::test
 {
 namespace
@@ -232,5 +234,51 @@ TEST (StretchVoice, anOctaveUpKeepsTheDurationWhereRepitchHalvesIt)
     EXPECT_GT (endedAfter[1], frames + 3 * 1204 - 512);
     EXPECT_LE (endedAfter[1], frames + 3 * 1204 + 512);
     EXPECT_NEAR (dominantFrequency (stretched.getReadPointer (0, 6000), 16384, engineRate), 880.0, 2.0);
+}
+} // namespace qv::test
+
+namespace qv::test
+{
+namespace
+{
+/** FNV-1a over the bits of a stereo shifter's output, its ratio moved through the sweep every
+    257 samples (ramps, bypass, pre-filter, both directions of the taps). */
+uint64_t scriptedRunHash (double sampleRate)
+{
+    PitchShifter shifter;
+    shifter.prepare (sampleRate);
+    shifter.startNote (1.0f);
+    const auto left = noise (40000, 0.5f, 11);
+    const auto right = sine (330.0, sampleRate, 40000);
+    const auto ratios = sweepRatios();
+    uint64_t hash = 1469598103934665603ull;
+    const auto add = [&hash] (float value)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        for (int b = 0; b < 4; ++b)
+        {
+            hash ^= (bits >> (8 * b)) & 0xFFu;
+            hash *= 1099511628211ull;
+        }
+    };
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        if (i % 257 == 0)
+            shifter.setRatio (ratios[(i / 257) % ratios.size()]);
+        const float r = shifter.advance();
+        add (shifter.processSample (0, left[i], r));
+        add (shifter.processSample (1, right[i], r));
+    }
+    return hash;
+}
+} // namespace
+
+// Pinned from the plain form of the shifter: a faster form must give the same output to the bit.
+TEST (PitchShifter, outputOfAScriptedRunStaysTheSameToTheBit)
+{
+    EXPECT_EQ (scriptedRunHash (44100.0), 2806230342755954437ull);
+    EXPECT_EQ (scriptedRunHash (48000.0), 17910803665373023600ull);
+    EXPECT_EQ (scriptedRunHash (96000.0), 12135933496789835634ull);
 }
 } // namespace qv::test

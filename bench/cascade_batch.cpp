@@ -1,0 +1,81 @@
+// The anti-alias cascade alone: 32 recurrences (16 stereo voices) of 4096 frames each, one value at
+// a time through the voices' cascade, and side by side through qv::CascadeBatch on the best SIMD
+// target of this CPU. frames_per_second counts filtered frames of all recurrences.
+#include "engine/CascadeBatch.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+constexpr int numLanes = 32;
+constexpr int numSteps = 4096;
+
+struct Recurrences
+{
+    std::vector<qv::AntiAliasCascade> cascades = std::vector<qv::AntiAliasCascade> (numLanes);
+    std::vector<qv::CascadeBatch::States> z1 = std::vector<qv::CascadeBatch::States> (numLanes);
+    std::vector<qv::CascadeBatch::States> z2 = std::vector<qv::CascadeBatch::States> (numLanes);
+    std::vector<float> input = std::vector<float> (numSteps);
+
+    Recurrences()
+    {
+        juce::Random random (32);
+        for (auto& x : input)
+            x = random.nextFloat() * 2.0f - 1.0f;
+        for (int l = 0; l < numLanes; ++l)
+            cascades[(size_t) l].design (0.5 + 3.5 * l / numLanes, 48000.0);
+    }
+};
+
+void cascadeOneAtATime (benchmark::State& state)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    Recurrences r;
+    for (auto _ : state)
+    {
+        for (auto& cascade : r.cascades)
+        {
+            double sum = 0.0;
+            for (const float x : r.input)
+                sum += cascade.process (0, x);
+            benchmark::DoNotOptimize (sum);
+        }
+    }
+    state.counters["frames_per_second"] = benchmark::Counter ((double) state.iterations() * numLanes * numSteps,
+                                                              benchmark::Counter::kIsRate);
+}
+
+void cascadeBatch (benchmark::State& state)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    Recurrences r;
+    qv::CascadeBatch batch;
+    batch.prepare (numLanes, numSteps);
+    std::vector<qv::CascadeBatch::Lane> lanes;
+    for (size_t l = 0; l < (size_t) numLanes; ++l)
+        lanes.push_back ({ &r.cascades[l].sections, &r.z1[l], &r.z2[l], numSteps, nullptr, 0 });
+    for (auto _ : state)
+    {
+        for (int l = 0; l < numLanes; ++l)
+        {
+            double* data = batch.laneData (l);
+            for (int s = 0; s < numSteps; ++s)
+                data[s * qv::CascadeBatch::stride] = r.input[(size_t) s];
+        }
+        batch.process (lanes.data(), numLanes);
+        benchmark::DoNotOptimize (batch.laneData (0)[0]);
+    }
+    state.SetLabel (qv::CascadeBatch::targetName());
+    state.counters["frames_per_second"] = benchmark::Counter ((double) state.iterations() * numLanes * numSteps,
+                                                              benchmark::Counter::kIsRate);
+}
+} // namespace
+
+BENCHMARK (cascadeOneAtATime)->Unit (benchmark::kMillisecond);
+BENCHMARK (cascadeBatch)->Unit (benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
