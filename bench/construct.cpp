@@ -16,7 +16,10 @@ namespace
 {
 juce::File benchFolder;
 
-juce::File contentFolder() { return benchFolder.getChildFile ("content"); }
+juce::File contentFolder()
+{
+    return benchFolder.getChildFile ("content");
+}
 
 juce::ValueTree defaultParameters()
 {

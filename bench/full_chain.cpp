@@ -71,7 +71,8 @@ qv::LofiSettings everythingOn()
 
 void reportRealTimeFactor (benchmark::State& state)
 {
-    state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+    state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                benchmark::Counter::kIsRate);
 }
 
 void engineOnly (benchmark::State& state)
@@ -119,7 +120,8 @@ void fullChain (benchmark::State& state)
         outputPart += done - rendered;
     }
     reportRealTimeFactor (state);
-    state.counters["lofi_and_gain_%"] = 100.0 * (double) outputPart.count() / (double) juce::jmax<std::int64_t> (1, enginePart.count());
+    state.counters["lofi_and_gain_%"] = 100.0 * (double) outputPart.count()
+                                        / (double) juce::jmax<std::int64_t> (1, enginePart.count());
 }
 
 /** The lofi stage alone on a stereo block of noise: 0 everything, 1 drive, 2 crusher, 3 filters. */
@@ -131,8 +133,16 @@ void lofiStage (benchmark::State& state)
     switch (state.range (0))
     {
         case 1: s.drive = all.drive; break;
-        case 2: s.on = true; s.bits = all.bits; s.rate = all.rate; s.mix = all.mix; break;
-        case 3: s.highPassHz = all.highPassHz; s.lowPassHz = all.lowPassHz; break;
+        case 2:
+            s.on = true;
+            s.bits = all.bits;
+            s.rate = all.rate;
+            s.mix = all.mix;
+            break;
+        case 3:
+            s.highPassHz = all.highPassHz;
+            s.lowPassHz = all.lowPassHz;
+            break;
         default: s = all; break;
     }
     qv::LofiProcessor lofi;

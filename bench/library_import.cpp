@@ -20,7 +20,8 @@ juce::MemoryBlock makeSmallWav()
     juce::MemoryBlock bytes;
     {
         auto* stream = new juce::MemoryOutputStream (bytes, false);
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream, 44100.0, 1, 16, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (stream, 44100.0, 1, 16, {}, 0));
         juce::AudioBuffer<float> buffer (1, 64);
         buffer.clear();
         writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
@@ -135,7 +136,7 @@ private:
 
     std::map<std::string, double> means;
 
-    std::map<std::string, std::pair<double, int>> seconds;   // summed time and count of runs
+    std::map<std::string, std::pair<double, int>> seconds; // summed time and count of runs
 };
 } // namespace
 

@@ -194,9 +194,11 @@ int main (int argc, char** argv)
         std::printf ("  decode     %8.2f ms\n", ms["Decode/real_time"]);
         std::printf ("  overview   %8.2f ms\n", ms["Overview/real_time"]);
         std::printf ("  detection  %8.2f ms\n", ms["Detection/real_time"]);
-        std::printf ("  rebuild    %8.2f ms (after an edit: %.2f ms)\n", ms["Rebuild/real_time"], ms["RebuildEdited/real_time"]);
+        std::printf ("  rebuild    %8.2f ms (after an edit: %.2f ms)\n", ms["Rebuild/real_time"],
+                     ms["RebuildEdited/real_time"]);
         std::printf ("  whole load %8.2f ms\n", ms["WholeLoad/real_time"]);
-        std::printf ("  whole load / decode = %.2f (goal: at most 1.5)\n", ms["WholeLoad/real_time"] / ms["Decode/real_time"]);
+        std::printf ("  whole load / decode = %.2f (goal: at most 1.5)\n",
+                     ms["WholeLoad/real_time"] / ms["Decode/real_time"]);
     }
 
     if (ms.count ("DetectionLongest/48000/real_time") != 0 && ms.count ("DetectionLongest/96000/real_time") != 0)

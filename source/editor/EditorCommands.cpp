@@ -13,7 +13,7 @@ namespace
 /** A note name with its octave, middle C "C3": "C-2" is 0 and "G8" 127. */
 std::optional<int> noteFromName (const juce::String& token)
 {
-    static constexpr int pitchClasses[] = { 9, 11, 0, 2, 4, 5, 7 };   // A to G
+    static constexpr int pitchClasses[] = { 9, 11, 0, 2, 4, 5, 7 }; // A to G
     const auto letter = juce::CharacterFunctions::toUpperCase (token[0]);
     if (letter < 'A' || letter > 'G')
         return {};
@@ -42,8 +42,14 @@ std::optional<int> noteFromNumber (const juce::String& token)
     return note <= 127 ? std::optional<int> (note) : std::nullopt;
 }
 
-int fadeCurve (const ProcessorSnapshot& view, Fade fade) { return fade == Fade::in ? view.edits.fadeInCurve : view.edits.fadeOutCurve; }
-float fadeLength (const ProcessorSnapshot& view, Fade fade) { return fade == Fade::in ? view.edits.fadeInMs : view.edits.fadeOutMs; }
+int fadeCurve (const ProcessorSnapshot& view, Fade fade)
+{
+    return fade == Fade::in ? view.edits.fadeInCurve : view.edits.fadeOutCurve;
+}
+float fadeLength (const ProcessorSnapshot& view, Fade fade)
+{
+    return fade == Fade::in ? view.edits.fadeInMs : view.edits.fadeOutMs;
+}
 
 void setFade (QuorvelProcessor& processor, Fade fade, float ms, int curve)
 {
@@ -53,7 +59,10 @@ void setFade (QuorvelProcessor& processor, Fade fade, float ms, int curve)
         processor.setFadeOut (ms, curve);
 }
 
-status::Line errorOf (const juce::Result& result) { return { result.getErrorMessage(), true }; }
+status::Line errorOf (const juce::Result& result)
+{
+    return { result.getErrorMessage(), true };
+}
 } // namespace
 
 juce::String rootNoteText (double value)

@@ -16,8 +16,8 @@ void FileChooserSlot::launch (const FileChooserRequest& request, Answer onChosen
     nativeChooser.reset();
     currentLaunch = std::make_shared<int> (0);
 
-    Answer guarded = [launchToken = std::weak_ptr<int> (currentLaunch), onChosen = std::move (onChosen)] (const juce::File& file)
-    {
+    Answer guarded = [launchToken = std::weak_ptr<int> (currentLaunch),
+                      onChosen = std::move (onChosen)] (const juce::File& file) {
         if (! launchToken.expired())
             onChosen (file);
     };
@@ -31,7 +31,8 @@ void FileChooserSlot::launch (const FileChooserRequest& request, Answer onChosen
 void FileChooserSlot::launchNative (const FileChooserRequest& request, Answer onChosen)
 {
     nativeChooser = std::make_unique<juce::FileChooser> (request.title, request.initialFile, request.patterns, true);
-    nativeChooser->launchAsync (request.flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
-                                { onChosen (chooser.getResult()); });
+    nativeChooser->launchAsync (request.flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser) {
+        onChosen (chooser.getResult());
+    });
 }
 } // namespace qv

@@ -12,8 +12,8 @@ struct FileChooserRequest
 {
     juce::String title;
     juce::File initialFile;
-    juce::String patterns;          // e.g. "*.quorvel"; empty for folders or any file
-    int flags = 0;                  // juce::FileBrowserComponent flags
+    juce::String patterns; // e.g. "*.quorvel"; empty for folders or any file
+    int flags = 0;         // juce::FileBrowserComponent flags
 };
 
 /** One asynchronous file dialog per purpose. A new launch drops the pending answer of the one
@@ -40,7 +40,7 @@ private:
 
     Launcher launcher;
     std::unique_ptr<juce::FileChooser> nativeChooser;
-    std::shared_ptr<int> currentLaunch;   // answers of earlier launches hold expired copies
+    std::shared_ptr<int> currentLaunch; // answers of earlier launches hold expired copies
 
     JUCE_DECLARE_NON_COPYABLE (FileChooserSlot)
 };

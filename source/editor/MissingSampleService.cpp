@@ -20,13 +20,17 @@ bool isSampleMissing (QuorvelProcessor& processor)
 
 FileChooserRequest locateFileRequest (QuorvelProcessor& processor)
 {
-    return { "Locate missing sample", {}, processor.getAudioFormats().getWildcardForAllFormats(),
+    return { "Locate missing sample",
+             {},
+             processor.getAudioFormats().getWildcardForAllFormats(),
              juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles };
 }
 
 FileChooserRequest locateFolderRequest()
 {
-    return { "Locate folder containing sample", {}, {},
+    return { "Locate folder containing sample",
+             {},
+             {},
              juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories };
 }
 

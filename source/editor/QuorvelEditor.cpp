@@ -33,10 +33,10 @@ QuorvelEditor::QuorvelEditor (QuorvelProcessor& processorToUse)
     setupLabels();
     addChildren();
 
-    for (auto* button : { &buttons.prevPreset, &buttons.nextPreset, &buttons.savePreset, &buttons.tokenSlot,
-                          &buttons.saveMeta, &buttons.loop, &buttons.drawerToggle, &buttons.fadeInCurve,
-                          &buttons.fadeOutCurve, &buttons.reverse, &buttons.locateFile, &buttons.locateFolder,
-                          &buttons.searchLibrary })
+    for (auto* button :
+         { &buttons.prevPreset, &buttons.nextPreset, &buttons.savePreset, &buttons.tokenSlot, &buttons.saveMeta,
+           &buttons.loop, &buttons.drawerToggle, &buttons.fadeInCurve, &buttons.fadeOutCurve, &buttons.reverse,
+           &buttons.locateFile, &buttons.locateFolder, &buttons.searchLibrary })
         styleButton (*button);
 
     buttons.drawerToggle.setComponentID ("gruskDrawerToggle");
@@ -135,9 +135,9 @@ juce::Component& QuorvelEditor::parentFor (design::Parent parent) noexcept
 
 void QuorvelEditor::addChildren()
 {
-    for (auto* button : { &buttons.prevPreset, &buttons.nextPreset, &buttons.savePreset, &buttons.tokenSlot,
-                          &buttons.saveMeta, &buttons.loop, &buttons.drawerToggle, &buttons.fadeInCurve,
-                          &buttons.fadeOutCurve, &buttons.reverse })
+    for (auto* button :
+         { &buttons.prevPreset, &buttons.nextPreset, &buttons.savePreset, &buttons.tokenSlot, &buttons.saveMeta,
+           &buttons.loop, &buttons.drawerToggle, &buttons.fadeInCurve, &buttons.fadeOutCurve, &buttons.reverse })
         content.addAndMakeVisible (*button);
 
     content.addAndMakeVisible (libraryPanel);

@@ -106,7 +106,7 @@ inline constexpr std::array<KnobSpec, 19> knobs { {
 struct SwitchSpec
 {
     const char* paramID;
-    std::array<const char*, 3> options;   // unused places are null
+    std::array<const char*, 3> options; // unused places are null
     const char* title;
     Parent parent;
     Rect bounds;
@@ -131,13 +131,13 @@ struct PanelSpec
 };
 
 inline constexpr std::array<PanelSpec, 7> panels { {
-    { 0xFF031827, { 385, 36, 570, 66 }, 8.0f },     // the prize counter
-    { 0xFF070C12, { 964, 22, 241, 111 }, 7.0f },    // the trigger and pitch switches
-    { 0xFF070C12, { 1248, 17, 111, 30 }, 4.0f },    // the version label
-    { 0xFF070C12, { 426, 543, 744, 88 }, 5.0f },    // the edit row below the screen
-    { 0xFF070C12, { 78, 678, 382, 177 }, 5.0f },    // the envelope knobs
-    { 0xFF070C12, { 490, 678, 458, 177 }, 5.0f },   // glide, voices, velocity, drop and three switches
-    { 0xFF070C12, { 955, 678, 381, 177 }, 5.0f },   // tuning, pitch bend and output
+    { 0xFF031827, { 385, 36, 570, 66 }, 8.0f },   // the prize counter
+    { 0xFF070C12, { 964, 22, 241, 111 }, 7.0f },  // the trigger and pitch switches
+    { 0xFF070C12, { 1248, 17, 111, 30 }, 4.0f },  // the version label
+    { 0xFF070C12, { 426, 543, 744, 88 }, 5.0f },  // the edit row below the screen
+    { 0xFF070C12, { 78, 678, 382, 177 }, 5.0f },  // the envelope knobs
+    { 0xFF070C12, { 490, 678, 458, 177 }, 5.0f }, // glide, voices, velocity, drop and three switches
+    { 0xFF070C12, { 955, 678, 381, 177 }, 5.0f }, // tuning, pitch bend and output
 } };
 } // namespace qv::design
 
@@ -278,7 +278,7 @@ private:
     struct DrawerState
     {
         bool open = false;
-        float alpha = 1.0f;   // the drawer's opacity while it fades in
+        float alpha = 1.0f; // the drawer's opacity while it fades in
     };
 
     struct EditSliders

@@ -16,8 +16,9 @@ void QuorvelEditor::installCommandHandlers()
 {
     sliders.rootNote.textFromValueFunction = commands::rootNoteText;
     // Text that names no note leaves the value as it was.
-    sliders.rootNote.valueFromTextFunction = [this] (const juce::String& text)
-    { return (double) commands::parseRootNote (text).value_or ((int) sliders.rootNote.getValue()); };
+    sliders.rootNote.valueFromTextFunction = [this] (const juce::String& text) {
+        return (double) commands::parseRootNote (text).value_or ((int) sliders.rootNote.getValue());
+    };
     sliders.rootNote.updateText();
     sliders.rootNote.onValueChange = [this] { commands::setRootNote (processor, sliders.rootNote.getValue()); };
 
@@ -31,14 +32,12 @@ void QuorvelEditor::installCommandHandlers()
     buttons.savePreset.onClick = [this] { chooseAndSavePreset(); };
     buttons.tokenSlot.onClick = [this] { chooseAndInsertToken(); };
     buttons.saveMeta.onClick = [this] { saveMetadata(); };
-    buttons.loop.onClick = [this]
-    {
+    buttons.loop.onClick = [this] {
         const auto line = commands::toggleLoop (processor);
         refreshFromProcessor();
         showLine (line);
     };
-    buttons.reverse.onClick = [this]
-    {
+    buttons.reverse.onClick = [this] {
         if (const auto line = commands::flipReverse (processor))
             showLine (*line);
     };
@@ -73,8 +72,7 @@ void QuorvelEditor::chooseAndSavePreset()
 {
     const FileChooserRequest request { "Save prize", commands::defaultPresetFile(), "*.quorvel",
                                        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles };
-    choosers.file.launch (request, [this] (const juce::File& chosen)
-    {
+    choosers.file.launch (request, [this] (const juce::File& chosen) {
         if (const auto line = commands::savePreset (processor, chosen))
         {
             refreshFromProcessor();
@@ -85,10 +83,11 @@ void QuorvelEditor::chooseAndSavePreset()
 
 void QuorvelEditor::chooseAndInsertToken()
 {
-    const FileChooserRequest request { "Insert sample", {}, processor.getAudioFormats().getWildcardForAllFormats(),
+    const FileChooserRequest request { "Insert sample",
+                                       {},
+                                       processor.getAudioFormats().getWildcardForAllFormats(),
                                        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles };
-    choosers.file.launch (request, [this] (const juce::File& chosen)
-    {
+    choosers.file.launch (request, [this] (const juce::File& chosen) {
         if (commands::isInsertable (chosen))
             loadToken (chosen);
     });

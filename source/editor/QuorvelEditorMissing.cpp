@@ -8,10 +8,8 @@ namespace qv
 {
 void QuorvelEditor::setupMissingSampleService()
 {
-    const auto whenMissing = [this] (void (QuorvelEditor::*action)())
-    {
-        return [this, action]
-        {
+    const auto whenMissing = [this] (void (QuorvelEditor::*action)()) {
+        return [this, action] {
             if (missing::isSampleMissing (processor))
                 (this->*action)();
             else
@@ -26,14 +24,16 @@ void QuorvelEditor::setupMissingSampleService()
 
 void QuorvelEditor::locateMissingFile()
 {
-    choosers.missingSample.launch (missing::locateFileRequest (processor), [this] (const juce::File& file)
-                                   { showRecovery (missing::recoverFromFile (processor, file)); });
+    choosers.missingSample.launch (missing::locateFileRequest (processor), [this] (const juce::File& file) {
+        showRecovery (missing::recoverFromFile (processor, file));
+    });
 }
 
 void QuorvelEditor::locateMissingFolder()
 {
-    choosers.missingSample.launch (missing::locateFolderRequest(), [this] (const juce::File& folder)
-                                   { showRecovery (missing::recoverFromFolder (processor, folder)); });
+    choosers.missingSample.launch (missing::locateFolderRequest(), [this] (const juce::File& folder) {
+        showRecovery (missing::recoverFromFolder (processor, folder));
+    });
 }
 
 void QuorvelEditor::searchLibraryForMissing()

@@ -21,9 +21,9 @@ float parameterValue (QuorvelProcessor& processor, const char* id)
 
 QuorvelEditor::MirrorControls QuorvelEditor::getMirrorControls() noexcept
 {
-    return { labels.status,       labels.info,         labels.voices,    labels.rootSource, labels.prize,
-             sliders.rootNote,    sliders.fadeIn,      sliders.fadeOut,  buttons.fadeInCurve,
-             buttons.fadeOutCurve, buttons.loop,       buttons.reverse,  buttons.saveMeta,  buttons.tokenSlot };
+    return { labels.status,    labels.info,     labels.voices,    labels.rootSource,   labels.prize,
+             sliders.rootNote, sliders.fadeIn,  sliders.fadeOut,  buttons.fadeInCurve, buttons.fadeOutCurve,
+             buttons.loop,     buttons.reverse, buttons.saveMeta, buttons.tokenSlot };
 }
 
 bool QuorvelEditor::isReverseOn() const
@@ -59,8 +59,9 @@ void QuorvelEditor::refreshFromProcessor()
     buttons.loop.setButtonText (view.edits.loopOn ? "LOOP ON" : "LOOP OFF");
     showReverse();
 
-    const std::initializer_list<juce::Component*> sampleEditors { &sliders.rootNote, &sliders.fadeIn, &sliders.fadeOut,
-                                                                  &buttons.saveMeta, &buttons.loop, &buttons.fadeInCurve,
+    const std::initializer_list<juce::Component*> sampleEditors { &sliders.rootNote,     &sliders.fadeIn,
+                                                                  &sliders.fadeOut,      &buttons.saveMeta,
+                                                                  &buttons.loop,         &buttons.fadeInCurve,
                                                                   &buttons.fadeOutCurve, &buttons.reverse };
     for (auto* control : sampleEditors)
         control->setEnabled (loaded);

@@ -13,13 +13,11 @@ std::unique_ptr<SessionDropCallbacks> QuorvelEditor::makeSessionDropCallbacks()
     callbacks->owner = this;
 
     juce::Component::SafePointer<QuorvelEditor> editor (this);
-    callbacks->onFile = [editor] (const juce::File& file)
-    {
+    callbacks->onFile = [editor] (const juce::File& file) {
         if (editor != nullptr)
             editor->loadToken (file);
     };
-    callbacks->onText = [editor] (const juce::String& text)
-    {
+    callbacks->onText = [editor] (const juce::String& text) {
         if (editor != nullptr)
             editor->resolveSessionDragText (text);
     };

@@ -74,8 +74,7 @@ void classifyRangeAttribute (EventPositions& positions, const juce::String& lowe
     if (value.isEmpty() || ! value.containsOnly (numericCharacters))
         return;
 
-    const auto isAny = [&lowerName] (std::initializer_list<const char*> words)
-    {
+    const auto isAny = [&lowerName] (std::initializer_list<const char*> words) {
         for (const auto* word : words)
             if (lowerName.contains (word))
                 return true;
@@ -122,7 +121,8 @@ juce::String extractAudioPathCandidates (const juce::String& text)
     for (const auto* extension : audioExtensions)
     {
         const int extensionLength = (int) std::char_traits<char>::length (extension);
-        for (int at = text.indexOfIgnoreCase (extension); at >= 0; at = text.indexOfIgnoreCase (at + extensionLength, extension))
+        for (int at = text.indexOfIgnoreCase (extension); at >= 0;
+             at = text.indexOfIgnoreCase (at + extensionLength, extension))
             for (const auto& variant : variantsOf (candidateEndingAt (text, at, extensionLength)))
                 if (namesExistingFile (variant))
                     return variant;

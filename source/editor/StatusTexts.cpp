@@ -19,9 +19,9 @@ Line forSampleState (SampleState state)
 {
     switch (state)
     {
-        case SampleState::loaded:  return { readyPlayerOne, false };
+        case SampleState::loaded: return { readyPlayerOne, false };
         case SampleState::missing: return { missingSample, true };
-        case SampleState::none:    break;
+        case SampleState::none: break;
     }
     return { insertSample, false };
 }

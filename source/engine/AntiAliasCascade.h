@@ -21,7 +21,7 @@ struct AntiAliasCascade
 
     std::array<Section, numSections> sections {};
     std::array<ChannelState, 2> z1 {}, z2 {};
-    double cutoff = -1.0;   // Hz of the current design; -1 = none
+    double cutoff = -1.0; // Hz of the current design; -1 = none
 
     /** Designs the sections for a playback rate (source frames per output sample); redesigns only
         on a cutoff change of 1 % or more. */

@@ -6,18 +6,18 @@ namespace qv
     Defaults equal the parameter defaults. */
 struct EngineSettings
 {
-    float attack = 1.0f;       // ms
-    float decay = 500.0f;      // ms
-    float sustain = 1.0f;      // level
-    float release = 200.0f;    // ms
-    int tuneCoarse = 0;        // semitones
-    float tuneFine = 0.0f;     // cents
-    int pbRange = 2;           // semitones
-    int glideMode = 0;         // 0 Off, 1 Legato, 2 Always
-    float glideTime = 200.0f;  // ms
+    float attack = 1.0f;      // ms
+    float decay = 500.0f;     // ms
+    float sustain = 1.0f;     // level
+    float release = 200.0f;   // ms
+    int tuneCoarse = 0;       // semitones
+    float tuneFine = 0.0f;    // cents
+    int pbRange = 2;          // semitones
+    int glideMode = 0;        // 0 Off, 1 Legato, 2 Always
+    float glideTime = 200.0f; // ms
     bool dropOn = false;
     int dropSemis = 12;
-    float dropTime = 300.0f;   // ms
+    float dropTime = 300.0f; // ms
     bool mono = false;
     int voices = 8;
     float velSens = 1.0f;
@@ -28,12 +28,12 @@ struct EngineSettings
 /** Plain snapshot of the lofi character module's parameters. */
 struct LofiSettings
 {
-    float drive = 0.0f;          // percent
+    float drive = 0.0f; // percent
     bool on = false;
     int bits = 12;
-    float rate = 26040.0f;       // Hz
+    float rate = 26040.0f; // Hz
     bool hardBits = false;
-    float mix = 100.0f;          // percent
+    float mix = 100.0f; // percent
     float highPassHz = 20.0f;
     float lowPassHz = 20000.0f;
 };

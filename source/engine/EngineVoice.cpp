@@ -15,8 +15,8 @@ double stepFor (double distance, float timeMs, double outputRate) noexcept
 } // namespace
 
 void EngineVoice::startVoice (const std::shared_ptr<SampleData>& newSample, int newNote, float velocity,
-                              double startSemis, double targetSemis, const EngineSettings& settings,
-                              double outputRate, uint64_t stamp) noexcept
+                              double startSemis, double targetSemis, const EngineSettings& settings, double outputRate,
+                              uint64_t stamp) noexcept
 {
     sample = newSample;
     baseRatio = sample->sampleRate / outputRate;

@@ -25,7 +25,7 @@ struct EngineVoice
     {
         double semis = 0.0;
         double target = 0.0;
-        double step = 0.0;                // semitones per output sample; 0 = not gliding
+        double step = 0.0; // semitones per output sample; 0 = not gliding
     };
 
     /** The pitch drop at the start of a note: falls from 0 to -depth semitones. */
@@ -39,14 +39,14 @@ struct EngineVoice
     /** Source frames after the cascade, kept for the cubic read around the position. */
     struct FilteredFrames
     {
-        std::array<std::array<float, 4>, 2> ring {};   // indexed by frame & 3
-        int next = 0;                                  // first frame not yet filtered
+        std::array<std::array<float, 4>, 2> ring {}; // indexed by frame & 3
+        int next = 0;                                // first frame not yet filtered
     };
 
-    std::shared_ptr<SampleData> sample;   // kept after the voice ends, until it is reused
+    std::shared_ptr<SampleData> sample; // kept after the voice ends, until it is reused
     juce::ADSR envelope;
-    double position = 0.0;                // read position, source frames
-    double baseRatio = 1.0;               // source rate / output rate
+    double position = 0.0;  // read position, source frames
+    double baseRatio = 1.0; // source rate / output rate
     Glide glide;
     PitchDrop drop;
     float velocityGain = 1.0f;
@@ -60,15 +60,14 @@ struct EngineVoice
     FilteredFrames filtered;
     PitchShifter shifter;
     bool stretch = false;
-    int tailRemaining = -1;               // shifter tail after the source end; -1 = not started
+    int tailRemaining = -1; // shifter tail after the source end; -1 = not started
 
     /** Sounding: active and not fading out after a steal. */
     bool isSounding() const noexcept { return active && ! stolen; }
 
     /** Starts a note on the given sample. Audio thread. */
-    void startVoice (const std::shared_ptr<SampleData>& newSample, int newNote, float velocity,
-                     double startSemis, double targetSemis, const EngineSettings& settings,
-                     double outputRate, uint64_t stamp) noexcept;
+    void startVoice (const std::shared_ptr<SampleData>& newSample, int newNote, float velocity, double startSemis,
+                     double targetSemis, const EngineSettings& settings, double outputRate, uint64_t stamp) noexcept;
 
     /** Glides an active voice to a new note from wherever its pitch is now. Audio thread. */
     void retargetVoice (int newNote, double targetSemis, const EngineSettings& settings, double outputRate) noexcept;

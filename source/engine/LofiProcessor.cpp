@@ -13,7 +13,10 @@ constexpr float muLaw = 255.0f;
 // Highest cutoff handed to JUCE: it asserts on anything at or above Nyquist.
 constexpr double maxCutoffShareOfRate = 0.45;
 
-float signOf (float v) noexcept { return v < 0.0f ? -1.0f : 1.0f; }
+float signOf (float v) noexcept
+{
+    return v < 0.0f ? -1.0f : 1.0f;
+}
 
 /** tanh within a few ulps of std::tanh at a fraction of its cost (the drive runs up to three per
     sample). Small arguments take the odd Taylor series, whose next term is below float precision

@@ -36,8 +36,8 @@ private:
     struct ChannelState
     {
         double sampleRate = 44100.0;
-        float holdPeriod = 1.0f;   // output samples per held value
-        float holdCounter = 0.0f;  // samples since the last capture, fractional
+        float holdPeriod = 1.0f;  // output samples per held value
+        float holdCounter = 0.0f; // samples since the last capture, fractional
         float heldValue = 0.0f;
     };
 
@@ -47,14 +47,14 @@ private:
     void applyFilter (juce::dsp::StateVariableTPTFilter<float>& filter, juce::AudioBuffer<float>& buffer,
                       float cutoffHz) noexcept;
 
-    int hardBits = 0;                 // 1 linear, 0 companded
-    float levels = 2048.0f;           // steps per polarity, 2^(bits - 1)
+    int hardBits = 0;       // 1 linear, 0 companded
+    float levels = 2048.0f; // steps per polarity, 2^(bits - 1)
     float levelStep = 1.0f / 2048.0f;
     std::array<ChannelState, 2> channels;
     juce::dsp::StateVariableTPTFilter<float> highPass;
     juce::dsp::StateVariableTPTFilter<float> lowPass;
     double sampleRate = 44100.0;
-    int filterChannels = 2;           // channels the filters hold state for (JUCE constructs them with two)
+    int filterChannels = 2; // channels the filters hold state for (JUCE constructs them with two)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LofiProcessor)
 };

@@ -13,7 +13,7 @@ namespace
 constexpr double renderRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr float quietThreshold = 0.0001f;
-constexpr int quietRunToStop = 4800;       // 100 ms
+constexpr int quietRunToStop = 4800;         // 100 ms
 constexpr int minimumBeforeEarlyStop = 2400; // 50 ms
 constexpr int tailAfterLastLoud = 480;
 constexpr int endFade = 96;

@@ -12,13 +12,13 @@ namespace qv
 /** One note to render offline, with the settings the live sound path would use. */
 struct OfflineRenderRequest
 {
-    std::shared_ptr<SampleData> sample;   // the playback copy to render
+    std::shared_ptr<SampleData> sample; // the playback copy to render
     int rootNote = 60;
     int note = 60;
     EngineSettings engine;
     LofiSettings lofi;
     float outputGainDb = 0.0f;
-    double maxSeconds = 60.0;             // upper bound of the rendered length
+    double maxSeconds = 60.0; // upper bound of the rendered length
 };
 
 /** Renders one note through a private voice engine, lofi module and output gain at 48 kHz in

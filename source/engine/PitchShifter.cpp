@@ -158,8 +158,8 @@ float PitchShifter::readInterpolated (const std::vector<float>& buffer, float po
     if (! std::isfinite (pos))
         return 0.0f;
     pos = wrapIntoBuffer (pos);
-    const int i = (int) pos;           // 0 <= i < bufferSize
-    const float t = pos - (float) i;   // 0 <= t < 1
+    const int i = (int) pos;         // 0 <= i < bufferSize
+    const float t = pos - (float) i; // 0 <= t < 1
     const float* b = buffer.data();
     // Away from the ends of the delay line no point wraps.
     if (i >= 1 && i + 2 < bufferSize)

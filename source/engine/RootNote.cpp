@@ -24,7 +24,7 @@ std::optional<int> pitchClassOfLetter (juce::juce_wchar letter) noexcept
         case 'E': return 4;
         case 'F': return 5;
         case 'G': return 7;
-        default:  return {};
+        default: return {};
     }
 }
 
@@ -73,11 +73,11 @@ juce::String getRootNoteSourceLabel (RootNoteSource source)
 {
     switch (source)
     {
-        case RootNoteSource::savedMetadata:  return "SAVED";
-        case RootNoteSource::fileName:       return "FILENAME";
-        case RootNoteSource::detected:       return "DETECTED";
+        case RootNoteSource::savedMetadata: return "SAVED";
+        case RootNoteSource::fileName: return "FILENAME";
+        case RootNoteSource::detected: return "DETECTED";
         case RootNoteSource::manualOverride: return "MANUAL";
-        case RootNoteSource::defaultNote:    break;
+        case RootNoteSource::defaultNote: break;
     }
 
     return "NO PITCH";

@@ -26,8 +26,7 @@ public:
           numChannels (buffer.getNumChannels()),
           start (startFrame),
           scale (1.0f / (float) juce::jmax (1, buffer.getNumChannels()))
-    {
-    }
+    {}
 
     float operator[] (int i) const noexcept
     {
@@ -65,10 +64,12 @@ class DecimatedChannelMean
 {
 public:
     DecimatedChannelMean (const juce::AudioBuffer<float>& buffer, int start, int regionLength, int decimationFactor)
-        : x (buffer, start), length (regionLength), factor (decimationFactor), half (12 * decimationFactor),
+        : x (buffer, start),
+          length (regionLength),
+          factor (decimationFactor),
+          half (12 * decimationFactor),
           taps (designTaps (half, decimationFactor))
-    {
-    }
+    {}
 
     /** Frames of the decimated signal. */
     int size() const noexcept { return length / factor; }
@@ -110,7 +111,7 @@ private:
     /** A Blackman-windowed sinc with its cutoff below the new Nyquist frequency, summing to 1. */
     static std::vector<float> designTaps (int half, int factor)
     {
-        const double cutoff = 0.4 / factor;   // cycles per input frame
+        const double cutoff = 0.4 / factor; // cycles per input frame
         std::vector<float> taps ((size_t) (2 * half + 1));
         double tapSum = 0.0;
 
@@ -120,7 +121,7 @@ private:
             const double sinc = m == 0 ? 1.0 : std::sin (phase) / phase;
             const double position = (double) (m + half) / (2 * half);
             const double blackman = 0.42 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * position)
-                                  + 0.08 * std::cos (2.0 * juce::MathConstants<double>::twoPi * position);
+                                    + 0.08 * std::cos (2.0 * juce::MathConstants<double>::twoPi * position);
             taps[(size_t) (m + half)] = (float) (sinc * blackman);
             tapSum += sinc * blackman;
         }
@@ -256,8 +257,7 @@ bool passesPeriodicityCheck (const std::array<double, windowSize>& w, double f0,
 
 /** One window's pitch as a fractional MIDI note, or nothing. */
 template <typename Signal, typename Peak>
-std::optional<double> estimateWindow (const Signal& x, int windowStart, Peak& peak, int minLag, int maxLag,
-                                      double sampleRate)
+std::optional<double> estimateWindow (const Signal& x, int windowStart, Peak& peak, int minLag, int maxLag, double sampleRate)
 {
     std::array<double, windowSize> w;
     double energy = 0.0;

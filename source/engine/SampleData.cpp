@@ -115,8 +115,7 @@ std::shared_ptr<SampleData> readSample (juce::AudioFormatReader& reader, const j
 }
 } // namespace
 
-std::shared_ptr<SampleData> decodeAudioFile (juce::AudioFormatManager& formats, const juce::File& file,
-                                             juce::String& error)
+std::shared_ptr<SampleData> decodeAudioFile (juce::AudioFormatManager& formats, const juce::File& file, juce::String& error)
 {
     error.clear();
 

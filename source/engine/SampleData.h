@@ -17,17 +17,17 @@ namespace qv
     lets the audio thread read it without a lock. Shared through std::shared_ptr. */
 struct SampleData
 {
-    juce::AudioBuffer<float> buffer;   // 1 or 2 channels, every value finite
+    juce::AudioBuffer<float> buffer; // 1 or 2 channels, every value finite
     double sampleRate = 44100.0;
     juce::String name;
     juce::String path;
     uint32_t bitsPerSample = 0;
-    uint32_t numChannels = 0;          // channels of the file itself, before the cap to 2
+    uint32_t numChannels = 0; // channels of the file itself, before the cap to 2
     int32_t rootNote = 60;
-    bool hasLoop = false;              // playback copies only
+    bool hasLoop = false; // playback copies only
     int32_t loopStart = 0;
     int32_t loopEnd = 0;
-    std::vector<float> overview;       // 1024 (min, max) pairs
+    std::vector<float> overview; // 1024 (min, max) pairs
 };
 
 /** Longest sample kept: 480 seconds at 48 kHz. */

@@ -10,7 +10,10 @@ bool SampleHandOver::tryTakeSwapFlag() noexcept
     return swapFlag.compare_exchange_strong (expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
 }
 
-void SampleHandOver::releaseSwapFlag() noexcept { swapFlag.store (0, std::memory_order_release); }
+void SampleHandOver::releaseSwapFlag() noexcept
+{
+    swapFlag.store (0, std::memory_order_release);
+}
 
 void SampleHandOver::offer (std::shared_ptr<SampleData> newSample)
 {

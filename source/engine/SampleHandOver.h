@@ -17,7 +17,7 @@ class SampleHandOver
 {
 public:
     static constexpr int releaseSlots = 8;
-    static constexpr int heldBackSlots = 40;   // one per voice of the engine
+    static constexpr int heldBackSlots = 40; // one per voice of the engine
 
     /** Message thread: offers a new sample (empty = no sample). Never blocks the audio thread;
         waits for it only while a block is taking over a sample. */
@@ -38,7 +38,7 @@ private:
     bool tryTakeSwapFlag() noexcept;
     void releaseSwapFlag() noexcept;
 
-    std::shared_ptr<SampleData> currentSample;   // audio thread
+    std::shared_ptr<SampleData> currentSample; // audio thread
     std::shared_ptr<SampleData> pendingSample;
     bool pendingValid = false;
     std::atomic<int> swapFlag { 0 };

@@ -58,10 +58,8 @@ VaultRecorder::EndedTake VaultRecorder::endTakeInProgress()
         case recording:
             // The audio already written carries no fade-out: it is applied when the take is filed.
             return handOver (rampLength);
-        case finished:
-            return handOver (0);
-        default:
-            return {};
+        case finished: return handOver (0);
+        default: return {};
     }
 }
 
@@ -104,7 +102,7 @@ juce::String VaultRecorder::startTake (const juce::File& vaultFolder, juce::Audi
         file.deleteFile();
         return "WAV writer could not be created";
     }
-    stream.release();   // now owned by the writer
+    stream.release(); // now owned by the writer
 
     auto threaded = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (wavWriter.release(), *ioThread, fifoSamples);
     // The header is brought up to date after every second of audio, so what a crash leaves behind
@@ -220,7 +218,7 @@ void VaultRecorder::pushBlock (const float* left, const float* right, int numSam
         if (written >= rampLength && ! stopping && written + count <= limit - rampLength)
         {
             const float* channels[2] = { left, right };
-            target->write (channels, count);   // a full FIFO drops the block; the timeline goes on
+            target->write (channels, count); // a full FIFO drops the block; the timeline goes on
         }
         else
         {

@@ -18,11 +18,11 @@ class VaultRecorder
 public:
     enum State : int
     {
-        idle = 0,       // no take
-        armed = 1,      // a take file is open; the next block starts it
-        recording = 2,  // the audio thread is writing
-        finished = 3,   // complete, waiting to be moved into the Vault
-        aborted = 4     // to be thrown away
+        idle = 0,      // no take
+        armed = 1,     // a take file is open; the next block starts it
+        recording = 2, // the audio thread is writing
+        finished = 3,  // complete, waiting to be moved into the Vault
+        aborted = 4    // to be thrown away
     };
 
     /** A take that has ended, handed over with its writer still open: closing the writer writes out
@@ -30,10 +30,10 @@ public:
     struct EndedTake
     {
         std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writer;
-        std::unique_ptr<platform::FileClaim> claim;   // marks the file as a live take until it is filed
+        std::unique_ptr<platform::FileClaim> claim; // marks the file as a live take until it is filed
         juce::File file;
-        int frames = 0;          // frames the audio thread passed on
-        int fadeOutFrames = 0;   // a take cut off where it was still needs its fade-out over these
+        int frames = 0;        // frames the audio thread passed on
+        int fadeOutFrames = 0; // a take cut off where it was still needs its fade-out over these
 
         bool exists() const noexcept { return file != juce::File(); }
     };
@@ -97,7 +97,7 @@ public:
     std::atomic<int> writtenSamples { 0 };
     std::atomic<bool> stopRequested { false };
     std::atomic<bool> abortRequested { false };
-    std::atomic<double> sampleRate { 0.0 };   // 0 until prepared
+    std::atomic<double> sampleRate { 0.0 }; // 0 until prepared
 
 private:
     EndedTake handOver (int fadeOutFrames);

@@ -59,9 +59,9 @@ public:
     /** Audio thread, between blocks. */
     void setRenderPath (RenderPath path) noexcept { renderPath = path; }
 
-    EngineSettings settings;                  // written on the audio thread before each block
-    std::atomic<int> rootNote { 60 };         // stored by the message thread
-    std::atomic<int> activeVoiceCount { 0 };  // published for the editor after each block
+    EngineSettings settings;                 // written on the audio thread before each block
+    std::atomic<int> rootNote { 60 };        // stored by the message thread
+    std::atomic<int> activeVoiceCount { 0 }; // published for the editor after each block
     std::atomic<int> lastPlayedNote { -1 };
     std::atomic<float> lastVelocity { 0.0f };
 
@@ -71,8 +71,8 @@ private:
     {
         HeldNoteStack heldNotes;
         int glideSourceNote = -1;
-        uint64_t noteCounter = 1;             // start stamp of the next voice
-        int64_t sampleClock = 0;              // output samples since reset
+        uint64_t noteCounter = 1; // start stamp of the next voice
+        int64_t sampleClock = 0;  // output samples since reset
         int64_t lastNoteOffClock = -1000000;
     };
 

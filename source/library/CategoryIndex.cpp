@@ -4,8 +4,7 @@
 
 namespace qv
 {
-const std::vector<juce::ValueTree>& CategoryIndex::samplesOf (const juce::ValueTree& library,
-                                                              const juce::String& category)
+const std::vector<juce::ValueTree>& CategoryIndex::samplesOf (const juce::ValueTree& library, const juce::String& category)
 {
     if (! valid)
     {

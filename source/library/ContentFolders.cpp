@@ -6,8 +6,8 @@ namespace qv
 {
 juce::File getContentDirectory()
 {
-    return platform::getPathFromEnvironment (
-        "QUORVEL_CONTENT_DIR", platform::getRoamingAppDataDirectory().getChildFile ("Application Support/Velmira/Quorvel"));
+    return platform::getPathFromEnvironment ("QUORVEL_CONTENT_DIR", platform::getRoamingAppDataDirectory().getChildFile (
+                                                                        "Application Support/Velmira/Quorvel"));
 }
 
 juce::File getLibraryFileFromEnvironment()

@@ -15,19 +15,30 @@ constexpr ParamOverrides overrides (const ParamOverride (&list)[N])
     return { list, N };
 }
 
-constexpr ParamOverride bass808[] { { ParamIds::glideMode, 1 }, { ParamIds::glideTime, 80 }, { ParamIds::drive, 12 },
+constexpr ParamOverride bass808[] { { ParamIds::glideMode, 1 },
+                                    { ParamIds::glideTime, 80 },
+                                    { ParamIds::drive, 12 },
                                     { ParamIds::release, 350 } };
-constexpr ParamOverride deadDrop808[] { { ParamIds::dropOn, 1 }, { ParamIds::dropSemis, 12 }, { ParamIds::dropTime, 320 },
-                                        { ParamIds::trigMode, 1 }, { ParamIds::drive, 18 } };
-constexpr ParamOverride kickBass[] { { ParamIds::lofiOn, 1 }, { ParamIds::lofiBits, 12 }, { ParamIds::lofiRate, 26040 },
-                                     { ParamIds::lofiHardBits, 1 }, { ParamIds::drive, 20 }, { ParamIds::release, 250 } };
+constexpr ParamOverride deadDrop808[] { { ParamIds::dropOn, 1 },
+                                        { ParamIds::dropSemis, 12 },
+                                        { ParamIds::dropTime, 320 },
+                                        { ParamIds::trigMode, 1 },
+                                        { ParamIds::drive, 18 } };
+constexpr ParamOverride kickBass[] { { ParamIds::lofiOn, 1 },       { ParamIds::lofiBits, 12 },
+                                     { ParamIds::lofiRate, 26040 }, { ParamIds::lofiHardBits, 1 },
+                                     { ParamIds::drive, 20 },       { ParamIds::release, 250 } };
 constexpr ParamOverride snareLead[] { { ParamIds::pitchMode, 1 }, { ParamIds::drive, 22 }, { ParamIds::release, 120 } };
-constexpr ParamOverride chipPluck[] { { ParamIds::lofiOn, 1 }, { ParamIds::lofiBits, 8 }, { ParamIds::lofiRate, 22050 },
+constexpr ParamOverride chipPluck[] { { ParamIds::lofiOn, 1 },
+                                      { ParamIds::lofiBits, 8 },
+                                      { ParamIds::lofiRate, 22050 },
                                       { ParamIds::release, 90 } };
 constexpr ParamOverride arcadeOrgan[] { { ParamIds::attack, 6 }, { ParamIds::release, 280 }, { ParamIds::drive, 8 } };
-constexpr ParamOverride fairlightVox[] { { ParamIds::pitchMode, 1 }, { ParamIds::lofiOn, 1 }, { ParamIds::lofiBits, 10 },
-                                         { ParamIds::lofiRate, 30000 }, { ParamIds::attack, 12 }, { ParamIds::release, 400 } };
-constexpr ParamOverride crushBell[] { { ParamIds::lofiOn, 1 }, { ParamIds::lofiBits, 10 }, { ParamIds::release, 600 },
+constexpr ParamOverride fairlightVox[] { { ParamIds::pitchMode, 1 }, { ParamIds::lofiOn, 1 },
+                                         { ParamIds::lofiBits, 10 }, { ParamIds::lofiRate, 30000 },
+                                         { ParamIds::attack, 12 },   { ParamIds::release, 400 } };
+constexpr ParamOverride crushBell[] { { ParamIds::lofiOn, 1 },
+                                      { ParamIds::lofiBits, 10 },
+                                      { ParamIds::release, 600 },
                                       { ParamIds::filterLP, 9000 } };
 
 // In the order the files are written.

@@ -27,8 +27,8 @@ struct ParamOverrides
 /** One factory preset: the default parameters with a few overrides, pointing at a factory sample. */
 struct FactoryPreset
 {
-    const char* presetName;   // also the file name without ".quorvel"
-    const char* sampleFile;   // a file name inside "Factory Samples"
+    const char* presetName; // also the file name without ".quorvel"
+    const char* sampleFile; // a file name inside "Factory Samples"
     int rootNote;
     bool loopOn;
     ParamOverrides params;

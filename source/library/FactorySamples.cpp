@@ -11,7 +11,7 @@ namespace qv
 {
 float LcgNoise::next() noexcept
 {
-    state = state * 1664525u + 1013904223u;   // wraps modulo 2^32
+    state = state * 1664525u + 1013904223u; // wraps modulo 2^32
     return (float) static_cast<int32_t> (state) * 0x1p-31f;
 }
 
@@ -19,7 +19,7 @@ namespace
 {
 constexpr int sampleRate = 44100;
 constexpr double twoPi = 6.283185307179586;
-constexpr int edgeFadeFrames = 132;   // about 3 ms
+constexpr int edgeFadeFrames = 132; // about 3 ms
 
 /** Frames in a sample of the given length, in integer arithmetic so that no product such as
     2.2 * 44100 can land a hair below a whole number and lose a frame. */
@@ -63,13 +63,12 @@ bool writeMonoWav (const juce::File& file, const std::vector<float>& samples)
         return false;
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), (double) sampleRate,
-                                                                          juce::AudioChannelSet::mono(), 24,
-                                                                          juce::StringPairArray(), 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+        stream.get(), (double) sampleRate, juce::AudioChannelSet::mono(), 24, juce::StringPairArray(), 0));
     if (writer == nullptr)
         return false;
 
-    auto* output = stream.release();   // the writer owns and deletes it
+    auto* output = stream.release(); // the writer owns and deletes it
     bool written = writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
     // Complete the header now and push everything to disk, so that a full disk shows up here
     // rather than silently when the writer closes the file.
@@ -176,8 +175,7 @@ std::vector<float> renderBell (int numFrames)
 
 double formantWeight (double hz)
 {
-    const auto bump = [hz] (double centre, double width)
-    {
+    const auto bump = [hz] (double centre, double width) {
         const double x = (hz - centre) / width;
         return std::exp (-(x * x));
     };

@@ -103,8 +103,7 @@ std::optional<SampleMetadata> FileBackedLibraryStore::load (const juce::String& 
 
 juce::Result FileBackedLibraryStore::save (const juce::String& path, const SampleMetadata& metadata)
 {
-    return mutate ([&]
-    {
+    return mutate ([&] {
         auto node = ensureSampleNode (library.tree, juce::File (path));
         writeRecord (node, metadata);
     });
@@ -121,22 +120,21 @@ void FileBackedLibraryStore::restoreFromValueTree (const juce::ValueTree& state)
         return;
 
     // Only absolute paths name a file: anything else in a state blob is not ours to resolve.
-    const auto isNewEntry = [] (const juce::String& path, const PathIndex& index)
-    {
+    const auto isNewEntry = [] (const juce::String& path, const PathIndex& index) {
         return juce::File::isAbsolutePath (path) && ! index.find (path).isValid();
     };
 
     {
         const juce::ScopedLock sl (locks.own);
         const PathIndex index (library.tree);
-        const auto anyNew = std::any_of (state.begin(), state.end(), [&] (const juce::ValueTree& child)
-                                         { return isNewEntry (pathOf (child), index); });
+        const auto anyNew = std::any_of (state.begin(), state.end(), [&] (const juce::ValueTree& child) {
+            return isNewEntry (pathOf (child), index);
+        });
         if (! anyNew)
             return;
     }
 
-    mutate ([&]
-    {
+    mutate ([&] {
         PathIndex index (library.tree);
         for (const auto& child : state)
         {

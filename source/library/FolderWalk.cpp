@@ -12,15 +12,15 @@ namespace
 juce::String canonicalPathOf (const juce::File& folder)
 {
     std::error_code error;
-    const auto canonical = std::filesystem::canonical (
-        std::filesystem::u8path (folder.getFullPathName().toStdString()), error);
+    const auto canonical = std::filesystem::canonical (std::filesystem::u8path (folder.getFullPathName().toStdString()),
+                                                       error);
     return error ? folder.getFullPathName() : juce::String::fromUTF8 (canonical.u8string().c_str());
 }
 
 // Each real folder is entered once (by its canonical path), which ends symbolic-link cycles.
 void walkFolder (const juce::File& folder, const juce::String& canonicalFolder,
-                 const std::function<bool (const juce::String&)>& accept,
-                 std::set<juce::String>& visited, juce::Array<juce::File>& found)
+                 const std::function<bool (const juce::String&)>& accept, std::set<juce::String>& visited,
+                 juce::Array<juce::File>& found)
 {
     if (! visited.insert (canonicalFolder).second)
         return;
@@ -53,8 +53,7 @@ juce::StringArray parseWildcard (const juce::String& wildcard)
 }
 } // namespace
 
-juce::Array<juce::File> findFilesBelow (const juce::File& folder,
-                                        const std::function<bool (const juce::String&)>& accept)
+juce::Array<juce::File> findFilesBelow (const juce::File& folder, const std::function<bool (const juce::String&)>& accept)
 {
     juce::Array<juce::File> found;
     if (! platform::isExistingDirectory (folder))
@@ -68,8 +67,7 @@ juce::Array<juce::File> findFilesBelow (const juce::File& folder,
 juce::Array<juce::File> findFilesMatching (const juce::File& folder, const juce::String& wildcard)
 {
     const auto patterns = parseWildcard (wildcard);
-    return findFilesBelow (folder, [&patterns] (const juce::String& fileName)
-    {
+    return findFilesBelow (folder, [&patterns] (const juce::String& fileName) {
         for (const auto& pattern : patterns)
             if (fileName.matchesWildcard (pattern, true))
                 return true;

@@ -10,11 +10,11 @@ namespace
 {
 bool renameFile (const juce::File& from, const juce::File& to)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return _wrename (from.getFullPathName().toWideCharPointer(), to.getFullPathName().toWideCharPointer()) == 0;
-   #else
+#else
     return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
-   #endif
+#endif
 }
 
 juce::Result writeTreeTo (const juce::File& target, const juce::ValueTree& library)
@@ -65,8 +65,7 @@ LibraryFile::ReadOutcome LibraryFile::readInto (juce::ValueTree& library) const
 // it is kept beside the new file instead of being overwritten.
 juce::Result LibraryFile::moveAside() const
 {
-    const auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + ".unreadable"
-                                            + file.getFileExtension())
+    const auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + ".unreadable" + file.getFileExtension())
                            .getNonexistentSibling();
     if (file.moveFileTo (aside))
         return juce::Result::ok();

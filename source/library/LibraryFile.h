@@ -10,7 +10,12 @@ namespace qv
 class LibraryFile
 {
 public:
-    enum class ReadOutcome { noFile, loaded, unreadable };
+    enum class ReadOutcome
+    {
+        noFile,
+        loaded,
+        unreadable
+    };
 
     explicit LibraryFile (const juce::File& location) : file (location) {}
 

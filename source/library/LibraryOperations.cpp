@@ -20,11 +20,11 @@ juce::Result FileBackedLibraryStore::importFolder (const juce::File& folder, con
     const auto files = findFilesMatching (folder, wildcard);
     const auto folderPath = folder.getFullPathName();
 
-    const auto written = mutate ([&]
-    {
+    const auto written = mutate ([&] {
         auto& tree = library.tree;
-        const auto hasRoot = std::any_of (tree.begin(), tree.end(), [&] (const juce::ValueTree& child)
-                                          { return child.hasType (LibraryIds::rootDir) && pathOf (child) == folderPath; });
+        const auto hasRoot = std::any_of (tree.begin(), tree.end(), [&] (const juce::ValueTree& child) {
+            return child.hasType (LibraryIds::rootDir) && pathOf (child) == folderPath;
+        });
         if (! hasRoot)
         {
             juce::ValueTree root (LibraryIds::rootDir);
@@ -92,8 +92,7 @@ juce::Result FileBackedLibraryStore::rescan (const juce::String& wildcard)
     for (const auto& path : samplePaths)
         fileExists.emplace (path, namesExistingFile (path));
 
-    return mutate ([&]
-    {
+    return mutate ([&] {
         auto& tree = library.tree;
         PathIndex index (tree);
         CategoryNames categories;
@@ -140,8 +139,7 @@ juce::Result FileBackedLibraryStore::rescan (const juce::String& wildcard)
 
 juce::Result FileBackedLibraryStore::removeSample (const juce::String& path)
 {
-    return mutate ([&]
-    {
+    return mutate ([&] {
         if (auto node = findSampleNode (library.tree, path); node.isValid())
             library.tree.removeChild (node, nullptr);
     });
@@ -149,8 +147,7 @@ juce::Result FileBackedLibraryStore::removeSample (const juce::String& path)
 
 juce::Result FileBackedLibraryStore::clearLibrary()
 {
-    return mutate ([&]
-    {
+    return mutate ([&] {
         auto& tree = library.tree;
         for (auto i = tree.getNumChildren(); --i >= 0;)
         {
@@ -169,8 +166,7 @@ juce::Result FileBackedLibraryStore::setFavourite (const juce::String& path, boo
 {
     const auto seedRoot = load (path).has_value() ? SampleMetadata().rootNote : rootNoteOfUnsavedFile (path);
 
-    return mutate ([&]
-    {
+    return mutate ([&] {
         auto node = ensureSampleNode (library.tree, juce::File (path));
         auto record = metadataFromNode (node);
         if (! record.has_value())

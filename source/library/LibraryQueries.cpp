@@ -13,8 +13,8 @@ namespace
 {
 void sortByName (std::vector<LibraryEntry>& entries)
 {
-    std::sort (entries.begin(), entries.end(), [] (const LibraryEntry& a, const LibraryEntry& b)
-               { return a.name.compareNatural (b.name) < 0; });
+    std::sort (entries.begin(), entries.end(),
+               [] (const LibraryEntry& a, const LibraryEntry& b) { return a.name.compareNatural (b.name) < 0; });
 }
 } // namespace
 

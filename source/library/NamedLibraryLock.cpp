@@ -34,8 +34,7 @@ int NamedLibraryLock::handOverMsLeft()
 
 NamedLibraryLock::ScopedHold::ScopedHold (NamedLibraryLock& lock)
     : mutex (lock.mutex), held (enterWithin (mutex, waitMs))
-{
-}
+{}
 
 NamedLibraryLock::ScopedHold::~ScopedHold()
 {

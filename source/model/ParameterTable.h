@@ -40,10 +40,10 @@ inline constexpr const char* reverseOn = "reverseOn";
 
 enum class ParameterKind
 {
-    continuous,   // a float range with a skew
-    whole,        // whole numbers from min to max
-    choice,       // one of the texts, numbered from 0
-    toggle        // off or on
+    continuous, // a float range with a skew
+    whole,      // whole numbers from min to max
+    choice,     // one of the texts, numbered from 0
+    toggle      // off or on
 };
 
 /** Everything that defines one parameter. Ranges and defaults are in the parameter's own units;
@@ -57,14 +57,15 @@ struct ParameterDefinition
     float max = 1.0f;
     float skew = 1.0f;
     float defaultValue = 0.0f;
-    std::array<const char*, 3> choices {};   // a choice's texts; unused entries are null
+    std::array<const char*, 3> choices {}; // a choice's texts; unused entries are null
 };
 
 inline constexpr size_t parameterCount = 27;
 
 namespace detail
 {
-constexpr ParameterDefinition continuous (const char* id, const char* name, float min, float max, float skew, float defaultValue)
+constexpr ParameterDefinition continuous (const char* id, const char* name, float min, float max, float skew,
+                                          float defaultValue)
 {
     return { id, name, ParameterKind::continuous, min, max, skew, defaultValue, {} };
 }

@@ -8,7 +8,7 @@ namespace qv
 struct StateIds
 {
     // The root
-    static const juce::Identifier quorvel;          // the root's type
+    static const juce::Identifier quorvel; // the root's type
     static const juce::Identifier version;
     static const juce::Identifier presetName;
     static const juce::Identifier guiScaleUI;
@@ -17,10 +17,10 @@ struct StateIds
     static const juce::Identifier vaultKitScale;
 
     // The parameter tree: one child per parameter
-    static const juce::Identifier param;            // a child's type
+    static const juce::Identifier param; // a child's type
     static const juce::Identifier paramId;
     static const juce::Identifier paramValue;
-    static const juce::Identifier gruskDrawerOpen;  // on the parameter tree's root
+    static const juce::Identifier gruskDrawerOpen; // on the parameter tree's root
 
     // The child naming the current sample, with its edits
     static const juce::Identifier currentSample;

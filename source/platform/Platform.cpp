@@ -4,11 +4,11 @@
 #include <thread>
 
 #if JUCE_WINDOWS
- #include <windows.h>
+#include <windows.h>
 #else
- #include <fcntl.h>
- #include <sys/file.h>
- #include <unistd.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #endif
 
 namespace qv::platform
@@ -67,10 +67,9 @@ void yieldThread() noexcept
 // process, and it never covers data, so readers and writers of the file are not held up.
 FileClaim::FileClaim (const juce::File& file, Opening opening)
 {
-    const auto fileHandle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                         opening == Opening::createIfMissing ? OPEN_ALWAYS : OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    const auto fileHandle = CreateFileW (
+        file.getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, opening == Opening::createIfMissing ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (fileHandle == INVALID_HANDLE_VALUE)
         return;
 
@@ -111,7 +110,7 @@ FileClaim::FileClaim (const juce::File& file, Opening opening)
 FileClaim::~FileClaim()
 {
     if (isHeld())
-        ::close ((int) handle);   // closing the last descriptor releases the lock
+        ::close ((int) handle); // closing the last descriptor releases the lock
 }
 #endif
 } // namespace qv::platform

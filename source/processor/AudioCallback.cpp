@@ -33,7 +33,7 @@ void QuorvelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
 
     audio.engine.prepare (sampleRate, maximumExpectedSamplesPerBlock);
     audio.lofi.prepare (sampleRate, (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock),
-                  juce::jmax (1, getTotalNumOutputChannels()));
+                        juce::jmax (1, getTotalNumOutputChannels()));
 
     // The first block after a prepare plays at the final gain: no fade-in.
     audio.outputGainSmoother.reset ((int) std::floor (sampleRate * outputGainRampSeconds));
@@ -59,7 +59,7 @@ void QuorvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const int vaultState = vaultData.recorder.state.load();
     if ((vaultState == VaultRecorder::armed || vaultState == VaultRecorder::recording) && buffer.getNumChannels() > 0)
         vaultData.recorder.pushBlock (buffer.getReadPointer (0),
-                                 buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr,
-                                 buffer.getNumSamples());
+                                      buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr,
+                                      buffer.getNumSamples());
 }
 } // namespace qv

@@ -10,7 +10,8 @@ namespace
 bool isBelowIgnoringCase (const juce::File& file, const juce::File& folder)
 {
     const auto folderPath = folder.getFullPathName();
-    for (auto parent = file.getParentDirectory(); parent != parent.getParentDirectory(); parent = parent.getParentDirectory())
+    for (auto parent = file.getParentDirectory(); parent != parent.getParentDirectory();
+         parent = parent.getParentDirectory())
         if (parent.getFullPathName().equalsIgnoreCase (folderPath))
             return true;
     return false;
@@ -40,7 +41,8 @@ juce::String missingFileName (const juce::String& samplePath)
 
 juce::File QuorvelProcessor::getCollectDirectory()
 {
-    return platform::getPathFromEnvironment ("QUORVEL_COLLECT_DIR", platform::getMusicDirectory().getChildFile ("Quorvel Library"));
+    return platform::getPathFromEnvironment ("QUORVEL_COLLECT_DIR",
+                                             platform::getMusicDirectory().getChildFile ("Quorvel Library"));
 }
 
 SampleMetadata QuorvelProcessor::buildMetadata()
@@ -61,7 +63,8 @@ juce::Result QuorvelProcessor::saveMetadata()
     if (const auto saved = libraryStore.save (currentSample.path, record); saved.failed())
         return saved;
 
-    currentSample.rootInfo = { record.rootNote, RootNoteSource::savedMetadata, "saved metadata: " + getNoteName (record.rootNote) };
+    currentSample.rootInfo = { record.rootNote, RootNoteSource::savedMetadata,
+                               "saved metadata: " + getNoteName (record.rootNote) };
     return juce::Result::ok();
 }
 
@@ -130,7 +133,8 @@ juce::Result QuorvelProcessor::recoverMissingFromFile (const juce::File& file)
         return loaded;
 
     audio.engine.rootNote.store (remembered);
-    currentSample.rootInfo = { remembered, RootNoteSource::savedMetadata, "recovered from session: " + getNoteName (remembered) };
+    currentSample.rootInfo = { remembered, RootNoteSource::savedMetadata,
+                               "recovered from session: " + getNoteName (remembered) };
     return juce::Result::ok();
 }
 
@@ -141,7 +145,8 @@ juce::Result QuorvelProcessor::recoverMissingFromFolder (const juce::File& folde
     if (wanted.isEmpty())
         return juce::Result::fail ("No missing sample to locate.");
 
-    const auto hits = findFilesBelow (folder, [&wanted] (const juce::String& name) { return name.equalsIgnoreCase (wanted); });
+    const auto hits = findFilesBelow (folder,
+                                      [&wanted] (const juce::String& name) { return name.equalsIgnoreCase (wanted); });
     if (! hits.isEmpty())
         return recoverMissingFromFile (hits.getFirst());
 

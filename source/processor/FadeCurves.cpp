@@ -10,9 +10,9 @@ juce::String getFadeCurveName (int curve)
     {
         case exponentialFade: return "Exp";
         case logarithmicFade: return "Log";
-        case sCurveFade:      return "S-Curve";
-        case equalPowerFade:  return "Equal Pwr";
-        default:              return "Linear";
+        case sCurveFade: return "S-Curve";
+        case equalPowerFade: return "Equal Pwr";
+        default: return "Linear";
     }
 }
 
@@ -22,9 +22,9 @@ float getFadeGain (int curve, float x) noexcept
     {
         case exponentialFade: return x * x;
         case logarithmicFade: return std::sqrt (x);
-        case sCurveFade:      return (3.0f - 2.0f * x) * x * x;
-        case equalPowerFade:  return std::sin (x * 1.5707964f);
-        default:              return x;
+        case sCurveFade: return (3.0f - 2.0f * x) * x * x;
+        case equalPowerFade: return std::sin (x * 1.5707964f);
+        default: return x;
     }
 }
 } // namespace qv

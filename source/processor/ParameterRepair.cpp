@@ -36,7 +36,8 @@ juce::ValueTree makeCompleteParameterTree (juce::AudioProcessorValueTreeState& a
             continue;
 
         if (! child.hasProperty (StateIds::paramValue))
-            child.setProperty (StateIds::paramValue, (double) parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+            child.setProperty (StateIds::paramValue, (double) parameter->convertFrom0to1 (parameter->getDefaultValue()),
+                               nullptr);
         else if (! readFiniteFloat (child, StateIds::paramValue))
             child.setProperty (StateIds::paramValue, (double) apvts.getRawParameterValue (id)->load(), nullptr);
     }

@@ -31,18 +31,19 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterDefini
     switch (definition.kind)
     {
         case ParameterKind::whole:
-            return std::make_unique<SteppedIntParameter> (id, definition.name, (int) definition.min, (int) definition.max, (int) definition.defaultValue);
+            return std::make_unique<SteppedIntParameter> (id, definition.name, (int) definition.min,
+                                                          (int) definition.max, (int) definition.defaultValue);
         case ParameterKind::choice:
-            return std::make_unique<juce::AudioParameterChoice> (id, definition.name, choiceTexts (definition), (int) definition.defaultValue);
+            return std::make_unique<juce::AudioParameterChoice> (id, definition.name, choiceTexts (definition),
+                                                                 (int) definition.defaultValue);
         case ParameterKind::toggle:
             return std::make_unique<juce::AudioParameterBool> (id, definition.name, definition.defaultValue > 0.5f);
-        case ParameterKind::continuous:
-            break;
+        case ParameterKind::continuous: break;
     }
 
-    return std::make_unique<juce::AudioParameterFloat> (id, definition.name,
-                                                        juce::NormalisableRange<float> (definition.min, definition.max, 0.0f, definition.skew, false),
-                                                        definition.defaultValue);
+    return std::make_unique<juce::AudioParameterFloat> (
+        id, definition.name, juce::NormalisableRange<float> (definition.min, definition.max, 0.0f, definition.skew, false),
+        definition.defaultValue);
 }
 } // namespace
 

@@ -21,9 +21,8 @@ struct FrameRange
     while still double so that huge ones never reach an int conversion. */
 FrameRange trimmedRange (double trimStart, double trimEnd, int numFrames) noexcept
 {
-    const int start = std::isfinite (trimStart) && trimStart >= 0.0
-                          ? (int) std::min (trimStart, (double) (numFrames - 1))
-                          : 0;
+    const int start = std::isfinite (trimStart) && trimStart >= 0.0 ? (int) std::min (trimStart, (double) (numFrames - 1))
+                                                                    : 0;
     const int end = std::isfinite (trimEnd) && trimEnd > 0.0
                         ? (int) juce::jlimit ((double) (start + 1), (double) numFrames, trimEnd)
                         : numFrames;
@@ -119,8 +118,7 @@ PlaybackBuild buildPlaybackSample (const SampleData& source, const PlaybackEdits
     if (edits.reversed)
         reverseFrames (copy->buffer);
 
-    applyFades (copy->buffer,
-                fadeFrames (edits.fadeInMs, source.sampleRate, range.length), edits.fadeInCurve,
+    applyFades (copy->buffer, fadeFrames (edits.fadeInMs, source.sampleRate, range.length), edits.fadeInCurve,
                 fadeFrames (edits.fadeOutMs, source.sampleRate, range.length), edits.fadeOutCurve);
 
     PlaybackBuild build { copy, { true, range.start, range.length, edits.reversed } };
@@ -152,8 +150,7 @@ PlaybackBuild buildPlaybackSample (const std::shared_ptr<SampleData>& source, co
     const int numFrames = source->buffer.getNumSamples();
     const auto range = trimmedRange (edits.trimStart, edits.trimEnd, juce::jmax (1, numFrames));
     const bool audioUnchanged = numFrames > 0 && range.start == 0 && range.length == numFrames && ! edits.reversed
-                                && ! edits.loopOn
-                                && fadeFrames (edits.fadeInMs, source->sampleRate, range.length) == 0
+                                && ! edits.loopOn && fadeFrames (edits.fadeInMs, source->sampleRate, range.length) == 0
                                 && fadeFrames (edits.fadeOutMs, source->sampleRate, range.length) == 0;
 
     if (audioUnchanged && ! source->hasLoop)

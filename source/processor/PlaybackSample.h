@@ -25,7 +25,7 @@ struct PlaybackLayout
 
 struct PlaybackBuild
 {
-    std::shared_ptr<SampleData> sample;   // hasLoop, loopStart and loopEnd carry the loop found
+    std::shared_ptr<SampleData> sample; // hasLoop, loopStart and loopEnd carry the loop found
     PlaybackLayout layout;
 };
 

@@ -39,7 +39,12 @@ bool startsWith (juce::String::CharPointerType text, const char* prefix)
     return juce::CharacterFunctions::compareUpTo (text, juce::CharPointer_ASCII (prefix), (int) std::strlen (prefix)) == 0;
 }
 
-enum class TagEnd { open, selfClosed, unterminated };
+enum class TagEnd
+{
+    open,
+    selfClosed,
+    unterminated
+};
 
 /** Skips the rest of a start or end tag; quoted values may hold '>'. */
 TagEnd skipTag (juce::String::CharPointerType& text)
@@ -149,8 +154,14 @@ int findCurrentPreset (const juce::Array<PresetEntry>& list, const juce::String&
 }
 } // namespace
 
-juce::File getFactoryPresetDirectory() { return getContentDirectory().getChildFile ("Factory Presets"); }
-juce::File getUserPresetDirectory() { return getContentDirectory().getChildFile ("User Presets"); }
+juce::File getFactoryPresetDirectory()
+{
+    return getContentDirectory().getChildFile ("Factory Presets");
+}
+juce::File getUserPresetDirectory()
+{
+    return getContentDirectory().getChildFile ("User Presets");
+}
 
 void scanPresetFolder (juce::Array<PresetEntry>& list, const juce::File& folder, bool isFactory)
 {

@@ -7,7 +7,7 @@ namespace qv
 /** One preset of the list. */
 struct PresetEntry
 {
-    juce::String name;      // the file name without its extension
+    juce::String name; // the file name without its extension
     juce::File file;
     bool isFactory = false; // from "Factory Presets" rather than "User Presets"
 };

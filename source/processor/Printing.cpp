@@ -104,7 +104,8 @@ juce::Result QuorvelProcessor::renderTokenToFile (int note, const juce::File& ta
         return juce::Result::fail ("The token rendered silent - nothing printed.");
 
     juce::MemoryAudioSource source (rendered, false);
-    const auto error = writeVaultWav (target, source, renderedLength, rendered.getNumChannels(), vaultSampleRate, vaultData.settings);
+    const auto error = writeVaultWav (target, source, renderedLength, rendered.getNumChannels(), vaultSampleRate,
+                                      vaultData.settings);
     return error.isEmpty() ? juce::Result::ok() : juce::Result::fail (error);
 }
 
@@ -135,7 +136,8 @@ juce::Result QuorvelProcessor::printKit (juce::String* kitFolderPath)
     const int root = audio.engine.rootNote.load();
     const auto base = makeTokenBaseName();
     const int scale = vaultData.settings.kitScale;
-    const auto kit = vault.getChildFile (base + " KIT " + kitScaleWord (scale) + " " + getNoteName (root)).getNonexistentSibling (true);
+    const auto kit = vault.getChildFile (base + " KIT " + kitScaleWord (scale) + " " + getNoteName (root))
+                         .getNonexistentSibling (true);
 
     if (const auto created = platform::ensureDirectory (kit); created.failed())
         return created;

@@ -26,16 +26,16 @@ struct CurrentSample
     juce::String path;
     juce::String name;
     RootNoteInfo rootInfo;
-    std::shared_ptr<SampleData> loaded;     // as decoded
-    std::shared_ptr<SampleData> playback;   // the built copy the engine was handed
-    PlaybackLayout layout;                  // where that copy was cut from; getLoopRegion inverts with it
+    std::shared_ptr<SampleData> loaded;   // as decoded
+    std::shared_ptr<SampleData> playback; // the built copy the engine was handed
+    PlaybackLayout layout;                // where that copy was cut from; getLoopRegion inverts with it
 };
 
 /** The user's edits of the current sample and the loop the last build found. Under stateLock. */
 struct EditState
 {
     SampleEdits edits;
-    int activeLoopStart = 0;   // in frames of the playback copy
+    int activeLoopStart = 0; // in frames of the playback copy
     int activeLoopEnd = 0;
 };
 
@@ -43,7 +43,7 @@ struct EditState
 struct PresetBrowsing
 {
     juce::String currentName;
-    juce::File currentFile;   // stepping goes by file, since several presets can carry one name
+    juce::File currentFile; // stepping goes by file, since several presets can carry one name
     juce::ValueTree snapshot;
 };
 

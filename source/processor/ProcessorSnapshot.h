@@ -15,7 +15,7 @@ enum class SampleState : int
 {
     none = 0,
     loaded = 1,
-    missing = 2   // restored state named a file that failed to load; path, name and root are kept
+    missing = 2 // restored state named a file that failed to load; path, name and root are kept
 };
 
 /** What an editor shows of the processor, copied in one section under its stateLock by
@@ -24,25 +24,25 @@ enum class SampleState : int
 struct ProcessorSnapshot
 {
     SampleState sampleState = SampleState::none;
-    uint64_t sampleGeneration = 0;          // changes when the sample may have been replaced
+    uint64_t sampleGeneration = 0; // changes when the sample may have been replaced
     juce::String sampleName;
     juce::String samplePath;
-    std::shared_ptr<const SampleData> sample;   // the decoded sample; empty without one
+    std::shared_ptr<const SampleData> sample; // the decoded sample; empty without one
 
-    int rootNote = 60;                      // the note the engine plays the sample at
+    int rootNote = 60; // the note the engine plays the sample at
     RootNoteInfo rootInfo;
 
     SampleEdits edits;
-    LoopRegion loop;                        // the active loop, in source frames
+    LoopRegion loop; // the active loop, in source frames
 
-    juce::String presetName;                // empty outside preset browsing
+    juce::String presetName; // empty outside preset browsing
 
     int activeVoices = 0;
     int lastNote = -1;
     float lastVelocity = 0.0f;
 
     int vaultState = VaultRecorder::idle;
-    double vaultSeconds = 0.0;              // of the take being recorded
+    double vaultSeconds = 0.0; // of the take being recorded
 
     /** Frames of the decoded sample; 0 without one. */
     double getFrames() const noexcept { return sample != nullptr ? (double) sample->buffer.getNumSamples() : 0.0; }

@@ -106,18 +106,48 @@ void QuorvelProcessor::waitForMessageThreadCallbacks()
 
 // --- Fixed answers -----------------------------------------------------------------------------
 
-juce::String QuorvelProcessor::getPageFileName() const { return "Quorvel.xml"; }
-const juce::String QuorvelProcessor::getName() const { return "Quorvel"; }
+juce::String QuorvelProcessor::getPageFileName() const
+{
+    return "Quorvel.xml";
+}
+const juce::String QuorvelProcessor::getName() const
+{
+    return "Quorvel";
+}
 void QuorvelProcessor::releaseResources() {}
-double QuorvelProcessor::getTailLengthSeconds() const { return 0.0; }
-bool QuorvelProcessor::acceptsMidi() const { return true; }
-bool QuorvelProcessor::producesMidi() const { return false; }
-bool QuorvelProcessor::isMidiEffect() const { return false; }
-bool QuorvelProcessor::hasEditor() const { return true; }  // createEditor lives with the editor
-int QuorvelProcessor::getNumPrograms() { return 1; }
-int QuorvelProcessor::getCurrentProgram() { return 0; }
+double QuorvelProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool QuorvelProcessor::acceptsMidi() const
+{
+    return true;
+}
+bool QuorvelProcessor::producesMidi() const
+{
+    return false;
+}
+bool QuorvelProcessor::isMidiEffect() const
+{
+    return false;
+}
+bool QuorvelProcessor::hasEditor() const
+{
+    return true;
+} // createEditor lives with the editor
+int QuorvelProcessor::getNumPrograms()
+{
+    return 1;
+}
+int QuorvelProcessor::getCurrentProgram()
+{
+    return 0;
+}
 void QuorvelProcessor::setCurrentProgram (int) {}
-const juce::String QuorvelProcessor::getProgramName (int) { return {}; }
+const juce::String QuorvelProcessor::getProgramName (int)
+{
+    return {};
+}
 void QuorvelProcessor::changeProgramName (int, const juce::String&) {}
 
 bool QuorvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

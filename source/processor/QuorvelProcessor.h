@@ -183,7 +183,7 @@ public:
     uint64_t getSampleGeneration() const noexcept { return sampleGeneration.load (std::memory_order_acquire); }
 
 private:
-    friend struct ProcessorInternals;   // the tests' view of the members below
+    friend struct ProcessorInternals; // the tests' view of the members below
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;

@@ -11,8 +11,14 @@ namespace qv
 namespace
 {
 /** Library values arrive unchecked: non-finite trims count as unset and non-finite fades as none. */
-double savedTrim (double value) noexcept { return std::isfinite (value) ? value : -1.0; }
-float savedFade (float value) noexcept { return std::isfinite (value) ? value : 0.0f; }
+double savedTrim (double value) noexcept
+{
+    return std::isfinite (value) ? value : -1.0;
+}
+float savedFade (float value) noexcept
+{
+    return std::isfinite (value) ? value : 0.0f;
+}
 
 /** A saved loop point as a frame, clamped while still double so a huge value converts safely. */
 int savedLoopFrame (double value) noexcept
@@ -35,8 +41,8 @@ SampleEdits editsFromMetadata (const std::optional<SampleMetadata>& saved)
     edits.fadeOutCurve = saved->fadeOutCurve;
     edits.loopOn = saved->sustainLoop;
 
-    if (std::isfinite (saved->loopStart) && std::isfinite (saved->loopEnd)
-        && saved->loopStart >= 0.0 && saved->loopEnd > saved->loopStart)
+    if (std::isfinite (saved->loopStart) && std::isfinite (saved->loopEnd) && saved->loopStart >= 0.0
+        && saved->loopEnd > saved->loopStart)
     {
         edits.manualLoopValid = true;
         edits.manualLoopStart = savedLoopFrame (saved->loopStart);

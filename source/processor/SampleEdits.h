@@ -21,14 +21,14 @@ struct LoopRegion
     unset. */
 struct SampleEdits
 {
-    double trimStart = -1.0;   // below 0: untrimmed at the start
-    double trimEnd = -1.0;     // 0 or less: untrimmed at the end
+    double trimStart = -1.0; // below 0: untrimmed at the start
+    double trimEnd = -1.0;   // 0 or less: untrimmed at the end
     float fadeInMs = 0.0f;
     float fadeOutMs = 0.0f;
     int fadeInCurve = 0;
     int fadeOutCurve = 0;
     bool loopOn = false;
-    bool manualLoopValid = false;   // a loop set by hand (or saved); otherwise one is searched for
+    bool manualLoopValid = false; // a loop set by hand (or saved); otherwise one is searched for
     int manualLoopStart = 0;
     int manualLoopEnd = 0;
 };

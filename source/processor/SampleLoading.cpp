@@ -125,8 +125,7 @@ void QuorvelProcessor::rebuildPlaybackSample()
         publishPlayback (buildPlaybackSample (currentSample.loaded, currentPlaybackEdits()));
     }
     catch (const std::bad_alloc&)
-    {
-    }
+    {}
 }
 
 LoopRegion QuorvelProcessor::getLoopRegion() const
@@ -165,7 +164,8 @@ void QuorvelProcessor::setLoopPoints (double a, double b)
 {
     const juce::ScopedLock lock (stateLock);
 
-    if (currentSample.state != SampleState::loaded || currentSample.loaded == nullptr || ! std::isfinite (a) || ! std::isfinite (b))
+    if (currentSample.state != SampleState::loaded || currentSample.loaded == nullptr || ! std::isfinite (a)
+        || ! std::isfinite (b))
         return;
 
     // Points beyond the sample act as its edges; clamping first keeps the int conversion defined.
@@ -200,7 +200,8 @@ void QuorvelProcessor::setTrimRange (double start, double end)
     editing.edits.trimEnd = std::isfinite (end) ? end : -1.0;
     rebuildPlaybackSample();
 
-    const bool rootMayChange = currentSample.rootInfo.source == RootNoteSource::detected || currentSample.rootInfo.source == RootNoteSource::defaultNote;
+    const bool rootMayChange = currentSample.rootInfo.source == RootNoteSource::detected
+                               || currentSample.rootInfo.source == RootNoteSource::defaultNote;
 
     if (currentSample.loaded == nullptr || ! rootMayChange)
         return;
@@ -218,8 +219,7 @@ void QuorvelProcessor::setTrimRange (double start, double end)
         }
     }
     catch (const std::bad_alloc&)
-    {
-    }
+    {}
 }
 
 void QuorvelProcessor::setRootNoteOverride (int note)

@@ -29,8 +29,7 @@ class StateStreamReader
 public:
     StateStreamReader (const void* data, size_t numBytes)
         : bytes (static_cast<const uint8_t*> (data)), size (data != nullptr ? numBytes : 0)
-    {
-    }
+    {}
 
     juce::ValueTree readTree (int depth)
     {
@@ -156,15 +155,17 @@ private:
 
         switch (chunk[0])
         {
-            case markerInt:       return bodySize == 4 ? juce::var ((int) littleEndian (body, 4)) : fixedSizeMismatch();
-            case markerInt64:     return bodySize == 8 ? juce::var ((juce::int64) littleEndian (body, 8)) : fixedSizeMismatch();
-            case markerBoolTrue:  return bodySize == 0 ? juce::var (true) : fixedSizeMismatch();
+            case markerInt: return bodySize == 4 ? juce::var ((int) littleEndian (body, 4)) : fixedSizeMismatch();
+            case markerInt64:
+                return bodySize == 8 ? juce::var ((juce::int64) littleEndian (body, 8)) : fixedSizeMismatch();
+            case markerBoolTrue: return bodySize == 0 ? juce::var (true) : fixedSizeMismatch();
             case markerBoolFalse: return bodySize == 0 ? juce::var (false) : fixedSizeMismatch();
-            case markerDouble:    return bodySize == 8 ? juce::var (doubleFromBits (littleEndian (body, 8))) : fixedSizeMismatch();
-            case markerString:    return readText (body, bodySize);
-            case markerBinary:    return juce::var (juce::MemoryBlock (body, bodySize));
-            case markerArray:     fail(); return {};
-            default:              return {};   // the framework reads unknown kinds as void too
+            case markerDouble:
+                return bodySize == 8 ? juce::var (doubleFromBits (littleEndian (body, 8))) : fixedSizeMismatch();
+            case markerString: return readText (body, bodySize);
+            case markerBinary: return juce::var (juce::MemoryBlock (body, bodySize));
+            case markerArray: fail(); return {};
+            default: return {}; // the framework reads unknown kinds as void too
         }
     }
 

@@ -43,8 +43,7 @@ int findNearestZeroCrossing (const SampleData& sample, int position, int radius)
     if (radius < 1)
         return centre;
 
-    const auto channelSum = [&buffer] (int frame)
-    {
+    const auto channelSum = [&buffer] (int frame) {
         float sum = 0.0f;
 
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -53,8 +52,7 @@ int findNearestZeroCrossing (const SampleData& sample, int position, int radius)
         return sum;
     };
 
-    const auto isRisingCrossing = [&] (int c)
-    {
+    const auto isRisingCrossing = [&] (int c) {
         return c >= 1 && c < numFrames && channelSum (c - 1) <= 0.0f && channelSum (c) > 0.0f;
     };
 
@@ -98,8 +96,9 @@ std::optional<LoopFrames> findAutomaticLoop (const SampleData& copy)
 
     const int radius = (int) (sampleRate * 0.05);
     const int end = findNearestZeroCrossing (copy, juce::jmin ((lastLoud + 2) * 1024, (int) (length * 0.92)), radius);
-    const int start = juce::jmax (findNearestZeroCrossing (copy, end - juce::jmin (end / 2, (int) (sampleRate * 0.15)), radius),
-                                  (int) (length * 0.05));
+    const int start = juce::jmax (
+        findNearestZeroCrossing (copy, end - juce::jmin (end / 2, (int) (sampleRate * 0.15)), radius),
+        (int) (length * 0.05));
 
     if (end - start < (int) (sampleRate * 0.04))
         return {};

@@ -55,7 +55,7 @@ int TakeFinaliser::useTimeSlice()
     }
 
     const auto path = fileTake (job);
-    job = {};   // releases the claim only once the recording is in its place or gone
+    job = {}; // releases the claim only once the recording is in its place or gone
 
     {
         const std::lock_guard<std::mutex> lock (mutex);
@@ -71,11 +71,10 @@ int TakeFinaliser::useTimeSlice()
 juce::String TakeFinaliser::fileTake (TakeToFile& job)
 {
     auto& take = job.take;
-    take.writer.reset();   // writes out what its buffer still holds and completes the file
+    take.writer.reset(); // writes out what its buffer still holds and completes the file
 
     const auto& recording = take.file;
-    if (! platform::isExistingFile (recording) || take.frames < 1
-        || platform::ensureDirectory (job.vaultFolder).failed())
+    if (! platform::isExistingFile (recording) || take.frames < 1 || platform::ensureDirectory (job.vaultFolder).failed())
     {
         recording.deleteFile();
         return {};

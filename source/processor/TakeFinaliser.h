@@ -43,9 +43,10 @@ public:
     void waitUntilDone();
 
     /** How recordings are converted; tests hold it to show what waits for a conversion. */
-    Conversion convert = [] (const juce::File& destination, const juce::File& recording,
-                             const VaultSettings& settings, int fadeOutFrames)
-    { return transcodeTake (destination, recording, settings, fadeOutFrames); };
+    Conversion convert = [] (const juce::File& destination, const juce::File& recording, const VaultSettings& settings,
+                             int fadeOutFrames) {
+        return transcodeTake (destination, recording, settings, fadeOutFrames);
+    };
 
 private:
     int useTimeSlice() override;

@@ -28,8 +28,8 @@ bool folderHoldsWavFiles (const juce::File& folder)
 
 /** Converts with the power-of-two scale that the WAV reader uses, so integer samples read as floats
     come back as the very same integers. */
-bool writeAsIntegers (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& audio, int numSamples,
-                      int bits, std::vector<int>& scratch)
+bool writeAsIntegers (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& audio, int numSamples, int bits,
+                      std::vector<int>& scratch)
 {
     const int channels = audio.getNumChannels();
     const int fullScale = 1 << (bits - 1);
@@ -60,8 +60,7 @@ class FadedTailSource : public juce::PositionableAudioSource
 public:
     FadedTailSource (juce::PositionableAudioSource& s, juce::int64 sourceLength, int frames)
         : source (s), length (sourceLength), fadeFrames (frames)
-    {
-    }
+    {}
 
     void prepareToPlay (int samplesPerBlock, double rate) override { source.prepareToPlay (samplesPerBlock, rate); }
     void releaseResources() override { source.releaseResources(); }
@@ -268,7 +267,7 @@ juce::String writeVaultWav (const juce::File& destination, juce::PositionableAud
         resampler.releaseResources();
         return "WAV writer could not be created";
     }
-    auto* fileStream = stream.release();   // now owned by the writer
+    auto* fileStream = stream.release(); // now owned by the writer
 
     juce::AudioBuffer<float> resampled (sourceChannels, blockSize);
     juce::AudioBuffer<float> vault (vaultChannels, blockSize);
@@ -307,8 +306,8 @@ juce::String writeVaultWav (const juce::File& destination, juce::PositionableAud
     return {};
 }
 
-void mapToVaultChannels (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination,
-                         int numSamples, int sourceChannels, int destinationChannels)
+void mapToVaultChannels (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination, int numSamples,
+                         int sourceChannels, int destinationChannels)
 {
     const auto* left = source.getReadPointer (0);
     const auto* right = source.getReadPointer (juce::jmin (sourceChannels - 1, 1));

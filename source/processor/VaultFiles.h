@@ -12,9 +12,9 @@ namespace qv
 /** The Vault's output format and the scale of printed kits; saved with the host state. */
 struct VaultSettings
 {
-    bool stereo = true;  // false: one channel, left and right mixed
-    int bits = 16;       // 24 when above 23, else 16
-    int kitScale = 0;    // 0 minor, 1 major, 2 chromatic
+    bool stereo = true; // false: one channel, left and right mixed
+    int bits = 16;      // 24 when above 23, else 16
+    int kitScale = 0;   // 0 minor, 1 major, 2 chromatic
 };
 
 /** One entry of the Vault folder: a WAV file (name without extension) or a printed kit folder. */
@@ -78,6 +78,6 @@ juce::String writeVaultWav (const juce::File& destination, juce::PositionableAud
 
 /** Copies the first numSamples frames into the Vault's channel count: one channel gets (L + R) / 2
     (L itself from a mono source), two channels get L and R (L twice from a mono source). */
-void mapToVaultChannels (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination,
-                         int numSamples, int sourceChannels, int destinationChannels);
+void mapToVaultChannels (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination, int numSamples,
+                         int sourceChannels, int destinationChannels);
 } // namespace qv

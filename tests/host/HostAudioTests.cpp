@@ -132,8 +132,9 @@ TEST (HostAudio, outputGainScalesWhatTheHostReceives)
     host.setParameter ("Output", 12.0f / 36.0f); // -12 dB on the -24..12 range
     const auto after = host.play (69, 0.7);
 
-    const double change = 20.0 * std::log10 (rms (after.getReadPointer (0) + steadyStart, steadyLength)
-                                             / rms (before.getReadPointer (0) + steadyStart, steadyLength));
+    const double change = 20.0
+                          * std::log10 (rms (after.getReadPointer (0) + steadyStart, steadyLength)
+                                        / rms (before.getReadPointer (0) + steadyStart, steadyLength));
     EXPECT_NEAR (change, -12.0, 0.1);
 }
 
@@ -146,8 +147,7 @@ TEST (HostAudio, lofiSwitchCrushesTheOutput)
     host.setParameter ("9.31 On", 1.0f);
     const auto on = host.play (69, 0.7);
 
-    const auto distinctLevels = [] (const juce::AudioBuffer<float>& b)
-    {
+    const auto distinctLevels = [] (const juce::AudioBuffer<float>& b) {
         std::set<float> levels;
         for (int i = steadyStart; i < steadyStart + steadyLength; ++i)
             levels.insert (b.getSample (0, i));
@@ -163,7 +163,7 @@ TEST (HostAudio, notANumberOrInfinityInAnyParameterKeepsTheOutputFinite)
     LoadedPlugin host;
     ASSERT_NE (host.plugin, nullptr);
     // Everything that can be heard is engaged, so every parameter reaches the output.
-    host.setParameter ("Glide Mode", 1.0f);  // Always
+    host.setParameter ("Glide Mode", 1.0f); // Always
     host.setParameter ("Drop On", 1.0f);
     host.setParameter ("9.31 On", 1.0f);
     host.setParameter ("Drive", 0.3f);

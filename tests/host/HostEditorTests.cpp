@@ -149,8 +149,8 @@ TEST (HostEditor, theHostToolWritesAScreenshotOfTheCabinet)
     const auto png = folder.file ("cabinet.png");
 
     juce::ChildProcess tool;
-    ASSERT_TRUE (tool.start (juce::StringArray { QV_HOST_TOOL, pluginBundle().getFullPathName(), "--screenshot",
-                                                 png.getFullPathName() }));
+    ASSERT_TRUE (tool.start (
+        juce::StringArray { QV_HOST_TOOL, pluginBundle().getFullPathName(), "--screenshot", png.getFullPathName() }));
     const auto output = tool.readAllProcessOutput();
     ASSERT_EQ (tool.getExitCode(), 0u) << output;
     EXPECT_TRUE (output.contains ("screenshot: " + png.getFullPathName() + " (1421 x 895)")) << output;

@@ -10,7 +10,10 @@
 
 namespace qv::host
 {
-inline juce::File pluginBundle() { return juce::File (QV_PLUGIN_BUNDLE); }
+inline juce::File pluginBundle()
+{
+    return juce::File (QV_PLUGIN_BUNDLE);
+}
 
 /** The description the VST3 factory of the bundle reports (exactly one class). */
 inline juce::PluginDescription describePlugin()

@@ -51,10 +51,8 @@ TEST (HostBuses, acceptsMonoAndStereoOnly)
         juce::AudioChannelSet set;
         bool accepted;
     } cases[] = {
-        { juce::AudioChannelSet::mono(), true },
-        { juce::AudioChannelSet::stereo(), true },
-        { juce::AudioChannelSet::createLCR(), false },
-        { juce::AudioChannelSet::quadraphonic(), false },
+        { juce::AudioChannelSet::mono(), true },           { juce::AudioChannelSet::stereo(), true },
+        { juce::AudioChannelSet::createLCR(), false },     { juce::AudioChannelSet::quadraphonic(), false },
         { juce::AudioChannelSet::create5point1(), false },
     };
 
@@ -73,15 +71,19 @@ TEST (HostBuses, acceptsMonoAndStereoOnly)
 
 namespace
 {
-enum class Kind { continuous, stepped };
+enum class Kind
+{
+    continuous,
+    stepped
+};
 
 struct ExpectedParameter
 {
     const char* name;
     Kind kind;
     float min, max, skew, defaultValue;
-    const char* defaultText;   // exact text for stepped parameters, empty for continuous ones
-    int numSteps;              // stepped parameters only: the values a host can choose from
+    const char* defaultText; // exact text for stepped parameters, empty for continuous ones
+    int numSteps;            // stepped parameters only: the values a host can choose from
 };
 
 float normalisedDefault (const ExpectedParameter& e)

@@ -204,8 +204,16 @@ TEST (HostSteppedParameters, aHostChosenStepSurvivesAStateRoundTrip)
 
     // A host picks an integer parameter's values from the step count it was given: the step
     // nearest to a place along the range.
-    struct Case { const char* name; double place; };
-    const Case cases[] = { { "Tune Coarse", 0.65 }, { "PB Range", 0.785 }, { "Drop Semis", 0.7 }, { "Voices", 0.2 }, { "9.31 Bits", 0.9 } };
+    struct Case
+    {
+        const char* name;
+        double place;
+    };
+    const Case cases[] = { { "Tune Coarse", 0.65 },
+                           { "PB Range", 0.785 },
+                           { "Drop Semis", 0.7 },
+                           { "Voices", 0.2 },
+                           { "9.31 Bits", 0.9 } };
     std::vector<float> chosen;
     for (const auto& c : cases)
     {

@@ -14,7 +14,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int note = 76;   // E4, seven semitones above the sample's A3
+constexpr int note = 76; // E4, seven semitones above the sample's A3
 
 // "VAULT REC" in the plug-in's window at full size: the library panel's corner plus the button's
 // place in it, at the button's middle.

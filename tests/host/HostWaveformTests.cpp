@@ -16,8 +16,8 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int frames = 96000;   // two seconds
-constexpr int note = 69;        // the root its name gives ("A3"): the sample plays at its own speed
+constexpr int frames = 96000; // two seconds
+constexpr int note = 69;      // the root its name gives ("A3"): the sample plays at its own speed
 
 // The screen inside the plug-in's window at full size: its component's corner, and the glass's
 // width from x 7 of it.
@@ -245,8 +245,7 @@ TEST (HostWaveform, theWheelZoomsTheScreen)
     // The zoom bar runs along the screen's bottom (y 356 to 360 of it) only while zoomed; the
     // trim lines of the whole sample stand at the glass's edges, x 7 and 703.
     const int barRow = screenCorner.y + 358;
-    const auto barWidth = [&] (const juce::Image& image)
-    {
+    const auto barWidth = [&] (const juce::Image& image) {
         int lit = 0;
         for (int x = screenCorner.x + 8; x < screenCorner.x + 703; ++x)
             lit += isBarCyan (image.getPixelAt (x, barRow)) ? 1 : 0;
@@ -258,8 +257,7 @@ TEST (HostWaveform, theWheelZoomsTheScreen)
     // One notch up zooms in around the mouse: JUCE reports a notch as 50 / 256, and the view
     // shrinks by 0.72 per quarter of that.
     const double oneNotch = glassWidth * std::pow (0.72, 4.0 * 50.0 / 256.0);
-    const auto barOf = [&] (double width)
-    {
+    const auto barOf = [&] (double width) {
         return [&barWidth, width] (const juce::Image& image) { return std::abs (barWidth (image) - width) <= 4.0; };
     };
 

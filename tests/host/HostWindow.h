@@ -19,9 +19,9 @@ inline bool haveDisplay()
     return display != nullptr && *display != 0;
 }
 
-#define QV_REQUIRE_DISPLAY()                                                        \
-    if (! qv::host::haveDisplay())                                                  \
-        GTEST_SKIP() << "needs an X display: run through scripts/with-display.sh"
+#define QV_REQUIRE_DISPLAY()       \
+    if (! qv::host::haveDisplay()) \
+    GTEST_SKIP() << "needs an X display: run through scripts/with-display.sh"
 
 /** Runs the host's message loop, through which the plug-in's window draws and takes events. */
 inline void pump (int milliseconds)

@@ -9,11 +9,11 @@
 #include <cstdlib>
 
 #if defined(__SANITIZE_ADDRESS__)
- #define QV_ADDRESS_SANITIZER 1
+#define QV_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer)
-  #define QV_ADDRESS_SANITIZER 1
- #endif
+#if __has_feature(address_sanitizer)
+#define QV_ADDRESS_SANITIZER 1
+#endif
 #endif
 
 namespace
@@ -45,8 +45,14 @@ namespace
 {
 // The sanitizer calls these for every allocation and free of its heap: new, malloc, calloc, the
 // aligned forms, and realloc as a new block plus the freed old one.
-void onSanitizerAllocation (const volatile void*, std::size_t) noexcept { countAllocation(); }
-void onSanitizerFree (const volatile void* p) noexcept { countRelease (p); }
+void onSanitizerAllocation (const volatile void*, std::size_t) noexcept
+{
+    countAllocation();
+}
+void onSanitizerFree (const volatile void* p) noexcept
+{
+    countRelease (p);
+}
 
 void startCounting() noexcept
 {
@@ -59,54 +65,54 @@ void startCounting() noexcept
 
 extern "C"
 {
-void* __libc_malloc (std::size_t size);
-void* __libc_calloc (std::size_t count, std::size_t size);
-void* __libc_realloc (void* p, std::size_t size);
-void* __libc_memalign (std::size_t alignment, std::size_t size);
-void __libc_free (void* p);
+    void* __libc_malloc (std::size_t size);
+    void* __libc_calloc (std::size_t count, std::size_t size);
+    void* __libc_realloc (void* p, std::size_t size);
+    void* __libc_memalign (std::size_t alignment, std::size_t size);
+    void __libc_free (void* p);
 
-void* malloc (std::size_t size) noexcept
-{
-    countAllocation();
-    return __libc_malloc (size);
-}
+    void* malloc (std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_malloc (size);
+    }
 
-void* calloc (std::size_t count, std::size_t size) noexcept
-{
-    countAllocation();
-    return __libc_calloc (count, size);
-}
+    void* calloc (std::size_t count, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_calloc (count, size);
+    }
 
-void* realloc (void* p, std::size_t size) noexcept
-{
-    countAllocation();
-    countRelease (p);
-    return __libc_realloc (p, size);
-}
+    void* realloc (void* p, std::size_t size) noexcept
+    {
+        countAllocation();
+        countRelease (p);
+        return __libc_realloc (p, size);
+    }
 
-void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
-{
-    countAllocation();
-    return __libc_memalign (alignment, size);
-}
+    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
 
-int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
-{
-    if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
-        return EINVAL;
-    countAllocation();
-    void* p = __libc_memalign (alignment, size);
-    if (p == nullptr)
-        return ENOMEM;
-    *result = p;
-    return 0;
-}
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+    {
+        if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+        countAllocation();
+        void* p = __libc_memalign (alignment, size);
+        if (p == nullptr)
+            return ENOMEM;
+        *result = p;
+        return 0;
+    }
 
-void free (void* p) noexcept
-{
-    countRelease (p);
-    __libc_free (p);
-}
+    void free (void* p) noexcept
+    {
+        countRelease (p);
+        __libc_free (p);
+    }
 }
 
 namespace
@@ -125,8 +131,17 @@ AllocationScope::AllocationScope()
     counting = true;
 }
 
-AllocationScope::~AllocationScope() { counting = wasCounting; }
+AllocationScope::~AllocationScope()
+{
+    counting = wasCounting;
+}
 
-int64_t AllocationScope::allocations() const { return allocationCount - allocationsAtStart; }
-int64_t AllocationScope::deallocations() const { return deallocationCount - deallocationsAtStart; }
+int64_t AllocationScope::allocations() const
+{
+    return allocationCount - allocationsAtStart;
+}
+int64_t AllocationScope::deallocations() const
+{
+    return deallocationCount - deallocationsAtStart;
+}
 } // namespace qv::test

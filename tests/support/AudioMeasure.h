@@ -53,7 +53,10 @@ inline double zeroCrossingFrequency (const float* x, int start, int length, doub
     return crossings > 0 ? crossings * sampleRate / (lastCrossing - first) : 0.0;
 }
 
-inline double toDecibels (double gain) { return 20.0 * std::log10 (std::max (gain, 1.0e-30)); }
+inline double toDecibels (double gain)
+{
+    return 20.0 * std::log10 (std::max (gain, 1.0e-30));
+}
 
 /** Power spectrum (|X|^2) of a Blackman-Harris windowed, zero-padded signal. Bin k is at
     k * sampleRate / (2 * result.size()). */

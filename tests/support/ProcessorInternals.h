@@ -34,8 +34,7 @@ struct ProcessorInternals
           takeFinaliser (p.vaultData.finaliser),
           takes (p.vaultData.takes),
           vaultSettings (p.vaultData.settings)
-    {
-    }
+    {}
 
     juce::AudioProcessorValueTreeState& apvts;
     VoiceEngine& engine;
@@ -65,6 +64,9 @@ struct ProcessorInternals
 
 namespace test
 {
-inline ProcessorInternals internals (QuorvelProcessor& processor) { return ProcessorInternals (processor); }
+inline ProcessorInternals internals (QuorvelProcessor& processor)
+{
+    return ProcessorInternals (processor);
+}
 } // namespace test
 } // namespace qv

@@ -14,7 +14,8 @@ class TempFolder
 public:
     TempFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("qv-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), "", false))
+                      .getNonexistentChildFile (
+                          "qv-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), "", false))
     {
         folder.createDirectory();
     }
@@ -60,7 +61,8 @@ struct Tone
 inline juce::File writeTone (const juce::File& file, const Tone& tone = {})
 {
     file.getParentDirectory().createDirectory();
-    EXPECT_TRUE (writeWav (file, makeSine (tone.hz, tone.sampleRate, tone.frames, 0.5f, tone.channels), tone.sampleRate, tone.bits))
+    EXPECT_TRUE (writeWav (file, makeSine (tone.hz, tone.sampleRate, tone.frames, 0.5f, tone.channels), tone.sampleRate,
+                           tone.bits))
         << file.getFullPathName();
     return file;
 }

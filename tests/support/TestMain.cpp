@@ -11,8 +11,8 @@ namespace
 juce::File makeProcessFolder()
 {
     auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("qv-tests-" + juce::String (juce::Time::currentTimeMillis())
-                                     + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+                      .getChildFile ("qv-tests-" + juce::String (juce::Time::currentTimeMillis()) + "-"
+                                     + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
     folder.createDirectory();
     return folder;
 }

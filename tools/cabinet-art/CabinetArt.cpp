@@ -22,9 +22,15 @@ constexpr juce::uint32 bezelLight = 0xFF262F45;
 constexpr juce::uint32 bezelDark = 0xFF0A0E18;
 constexpr juce::uint32 chrome = 0xFF8C8FA0;
 
-juce::Rectangle<float> area (const design::Rect& r) { return r.toRectangle().toFloat(); }
+juce::Rectangle<float> area (const design::Rect& r)
+{
+    return r.toRectangle().toFloat();
+}
 
-juce::Colour colour (juce::uint32 argb, float alpha = 1.0f) { return juce::Colour (argb).withAlpha (alpha); }
+juce::Colour colour (juce::uint32 argb, float alpha = 1.0f)
+{
+    return juce::Colour (argb).withAlpha (alpha);
+}
 
 /** A soft light: the same rounded shape stroked wider and fainter a few times. */
 void glow (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::uint32 argb, float strength)
@@ -38,8 +44,8 @@ void glow (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::uint
     g.drawRoundedRectangle (r, corner, 1.2f);
 }
 
-void glowText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, float height,
-               juce::uint32 argb, juce::Justification justification = juce::Justification::centred)
+void glowText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, float height, juce::uint32 argb,
+               juce::Justification justification = juce::Justification::centred)
 {
     g.setFont (makeFont (height, true));
     for (int i = 3; i >= 1; --i)
@@ -56,8 +62,8 @@ void glowText (juce::Graphics& g, const juce::String& text, juce::Rectangle<floa
 void frame (juce::Graphics& g, juce::Rectangle<float> inner, float margin, float corner, juce::uint32 edge)
 {
     const auto outer = inner.expanded (margin);
-    g.setGradientFill (juce::ColourGradient (colour (bezelLight), outer.getX(), outer.getY(),
-                                             colour (bezelDark), outer.getX(), outer.getBottom(), false));
+    g.setGradientFill (juce::ColourGradient (colour (bezelLight), outer.getX(), outer.getY(), colour (bezelDark),
+                                             outer.getX(), outer.getBottom(), false));
     g.fillRoundedRectangle (outer, corner + margin);
     g.setColour (colour (0xFF000000, 0.85f));
     g.fillRoundedRectangle (inner.expanded (2.0f), corner + 2.0f);
@@ -145,12 +151,13 @@ void drawMarquee (juce::Graphics& g)
 
     g.setColour (colour (0xFF000000, 0.6f));
     g.fillRoundedRectangle (marquee.expanded (6.0f).translated (0.0f, 3.0f), 16.0f);
-    g.setGradientFill (juce::ColourGradient (colour (0xFF2A0F3A), marquee.getX(), marquee.getY(),
-                                             colour (0xFF07162A), marquee.getRight(), marquee.getBottom(), false));
+    g.setGradientFill (juce::ColourGradient (colour (0xFF2A0F3A), marquee.getX(), marquee.getY(), colour (0xFF07162A),
+                                             marquee.getRight(), marquee.getBottom(), false));
     g.fillRoundedRectangle (marquee, 12.0f);
 
     // Sun bands behind the name.
-    const auto sun = juce::Rectangle<float> (0.0f, 0.0f, 150.0f, 150.0f).withCentre ({ marquee.getCentreX(), marquee.getY() + 86.0f });
+    const auto sun = juce::Rectangle<float> (0.0f, 0.0f, 150.0f, 150.0f)
+                         .withCentre ({ marquee.getCentreX(), marquee.getY() + 86.0f });
     {
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (marquee.reduced (3.0f).toNearestInt());
@@ -203,7 +210,8 @@ void drawFrames (juce::Graphics& g)
     // One console holds the screen, the row of fields under it and their captions.
     const auto& editRow = design::panels[3].bounds;
     const juce::Rectangle<float> console ((float) editRow.x - 6.0f, (float) design::waveform.y - 14.0f,
-                                          (float) editRow.w + 12.0f, (float) (editRow.y + editRow.h + 18 - design::waveform.y + 14));
+                                          (float) editRow.w + 12.0f,
+                                          (float) (editRow.y + editRow.h + 18 - design::waveform.y + 14));
     frame (g, console, 5.0f, 18.0f, colours::cyan);
     g.setColour (colour (colours::cyan, 0.18f));
     g.drawRoundedRectangle (area (design::waveform).expanded (4.0f), 28.0f, 3.0f);
@@ -217,12 +225,10 @@ void drawFrames (juce::Graphics& g)
 
 void drawTitles (juce::Graphics& g)
 {
-    const auto above = [] (const design::Rect& r, float gap, float height)
-    {
+    const auto above = [] (const design::Rect& r, float gap, float height) {
         return juce::Rectangle<float> ((float) r.x, (float) r.y - gap - height, (float) r.w, height);
     };
-    const auto below = [] (const design::Rect& r, float gap, float height)
-    {
+    const auto below = [] (const design::Rect& r, float gap, float height) {
         return juce::Rectangle<float> ((float) r.x, (float) (r.y + r.h) + gap, (float) r.w, height);
     };
 
@@ -262,15 +268,16 @@ void drawTokenPlate (juce::Graphics& g)
 
     g.setColour (colour (0xFF000000, 0.55f));
     g.fillRoundedRectangle (plate.translated (0.0f, 4.0f), 14.0f);
-    g.setGradientFill (juce::ColourGradient (colour (0xFF3A3F52), plate.getX(), plate.getY(),
-                                             colour (0xFF14161F), plate.getRight(), plate.getBottom(), false));
+    g.setGradientFill (juce::ColourGradient (colour (0xFF3A3F52), plate.getX(), plate.getY(), colour (0xFF14161F),
+                                             plate.getRight(), plate.getBottom(), false));
     g.fillRoundedRectangle (plate, 14.0f);
     g.setColour (colour (chrome, 0.8f));
     g.drawRoundedRectangle (plate.reduced (1.5f), 13.0f, 1.5f);
 
     // Screw heads in the corners.
-    for (const auto& p : { plate.getTopLeft() + juce::Point<float> (14, 14), plate.getTopRight() + juce::Point<float> (-14, 14),
-                           plate.getBottomLeft() + juce::Point<float> (14, -14), plate.getBottomRight() + juce::Point<float> (-14, -14) })
+    for (const auto& p :
+         { plate.getTopLeft() + juce::Point<float> (14, 14), plate.getTopRight() + juce::Point<float> (-14, 14),
+           plate.getBottomLeft() + juce::Point<float> (14, -14), plate.getBottomRight() + juce::Point<float> (-14, -14) })
     {
         g.setColour (colour (0xFF9EA3B5));
         g.fillEllipse (p.x - 4.0f, p.y - 4.0f, 8.0f, 8.0f);
@@ -278,7 +285,8 @@ void drawTokenPlate (juce::Graphics& g)
         g.drawLine (p.x - 3.0f, p.y, p.x + 3.0f, p.y, 1.2f);
     }
 
-    title (g, "TOKEN SLOT", juce::Rectangle<float> (plate.getX() + 8.0f, plate.getY() + 24.0f, plate.getWidth() - 16.0f, 18.0f));
+    title (g, "TOKEN SLOT",
+           juce::Rectangle<float> (plate.getX() + 8.0f, plate.getY() + 24.0f, plate.getWidth() - 16.0f, 18.0f));
 
     // The lit coin slit.
     const juce::Rectangle<float> slit (plate.getCentreX() - 7.0f, plate.getY() + 58.0f, 14.0f, 70.0f);
@@ -292,9 +300,11 @@ void drawTokenPlate (juce::Graphics& g)
 
     g.setFont (makeFont (10.0f, true));
     g.setColour (colour (0xFFBFC6DA));
-    g.drawText ("1 TOKEN = 1 SAMPLE", juce::Rectangle<float> (plate.getX(), button.getBottom() + 12.0f, plate.getWidth(), 14.0f),
+    g.drawText ("1 TOKEN = 1 SAMPLE",
+                juce::Rectangle<float> (plate.getX(), button.getBottom() + 12.0f, plate.getWidth(), 14.0f),
                 juce::Justification::centred, false);
-    g.drawText ("DROP A FILE ANYWHERE", juce::Rectangle<float> (plate.getX(), button.getBottom() + 28.0f, plate.getWidth(), 14.0f),
+    g.drawText ("DROP A FILE ANYWHERE",
+                juce::Rectangle<float> (plate.getX(), button.getBottom() + 28.0f, plate.getWidth(), 14.0f),
                 juce::Justification::centred, false);
 
     // The coin return.
@@ -305,7 +315,8 @@ void drawTokenPlate (juce::Graphics& g)
     g.drawRoundedRectangle (coinReturn, 6.0f, 1.2f);
     g.setFont (makeFont (9.0f, true));
     g.setColour (colour (colours::amber, 0.8f));
-    g.drawText ("RETURN", coinReturn.withY (coinReturn.getBottom() + 3.0f).withHeight (12.0f), juce::Justification::centred, false);
+    g.drawText ("RETURN", coinReturn.withY (coinReturn.getBottom() + 3.0f).withHeight (12.0f),
+                juce::Justification::centred, false);
 }
 
 // --- The drawer's tray ---------------------------------------------------------------------
@@ -320,7 +331,8 @@ void drawDrawerTray (juce::Graphics& g)
     g.fillRect (0.0f, top, w, h);
 
     // The cabinet's lip casts a shadow into the tray.
-    g.setGradientFill (juce::ColourGradient (colour (0xFF000000, 0.8f), 0.0f, top, colour (0xFF000000, 0.0f), 0.0f, top + 18.0f, false));
+    g.setGradientFill (juce::ColourGradient (colour (0xFF000000, 0.8f), 0.0f, top, colour (0xFF000000, 0.0f), 0.0f,
+                                             top + 18.0f, false));
     g.fillRect (0.0f, top, w, 18.0f);
 
     // Runners either side and the tray's front lip.

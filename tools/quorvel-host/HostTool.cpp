@@ -18,7 +18,10 @@ Options parseOptions (const juce::StringArray& args)
     return options;
 }
 
-juce::String optionsUsage() { return playUsage() + screenshotUsage(); }
+juce::String optionsUsage()
+{
+    return playUsage() + screenshotUsage();
+}
 
 namespace
 {
@@ -52,9 +55,9 @@ juce::String describeParameters (juce::AudioPluginInstance& instance)
         const auto name = p->getName (100);
         if (! p->isAutomatable() || name == "Bypass" || name.startsWith ("MIDI CC"))
             continue;
-        text << juce::String (++index).paddedLeft (' ', 2) << "  " << name.paddedRight (' ', 16)
-             << " default " << p->getText (p->getDefaultValue(), 100)
-             << "  range " << p->getText (0.0f, 100) << " .. " << p->getText (1.0f, 100) << "\n";
+        text << juce::String (++index).paddedLeft (' ', 2) << "  " << name.paddedRight (' ', 16) << " default "
+             << p->getText (p->getDefaultValue(), 100) << "  range " << p->getText (0.0f, 100) << " .. "
+             << p->getText (1.0f, 100) << "\n";
     }
     return "parameters: " + juce::String (index) + "\n" + text;
 }

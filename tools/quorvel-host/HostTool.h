@@ -7,7 +7,7 @@ namespace qv::host
 struct Options
 {
     juce::File bundle;
-    juce::StringArray extra;   // options after the bundle, read by the tool's further steps
+    juce::StringArray extra; // options after the bundle, read by the tool's further steps
 };
 
 Options parseOptions (const juce::StringArray& args);

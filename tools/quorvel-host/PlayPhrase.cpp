@@ -13,7 +13,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double noteSeconds = 0.3;
-constexpr double stepSeconds = 0.55;  // the default 200 ms release ends before the next note
+constexpr double stepSeconds = 0.55; // the default 200 ms release ends before the next note
 constexpr double tailSeconds = 0.4;
 
 struct PhraseNote
@@ -109,7 +109,8 @@ juce::String noteNameOf (double hz)
     const double note = 69.0 + 12.0 * std::log2 (hz / 440.0);
     const int nearest = (int) std::lround (note);
     const int cents = (int) std::lround ((note - nearest) * 100.0);
-    return juce::MidiMessage::getMidiNoteName (nearest, true, true, 3) + (cents >= 0 ? " +" : " ") + juce::String (cents) + " ct";
+    return juce::MidiMessage::getMidiNoteName (nearest, true, true, 3) + (cents >= 0 ? " +" : " ")
+           + juce::String (cents) + " ct";
 }
 
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
@@ -158,7 +159,9 @@ std::optional<PlayRequest> parsePlayRequest (const juce::StringArray& extra, juc
 
     PlayRequest request;
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const auto valueAfter = [&] (int index) { return index >= 0 && index + 1 < extra.size() ? extra[index + 1] : juce::String(); };
+    const auto valueAfter = [&] (int index) {
+        return index >= 0 && index + 1 < extra.size() ? extra[index + 1] : juce::String();
+    };
 
     if (playIndex >= 0)
     {
@@ -187,7 +190,10 @@ std::optional<PlayRequest> parsePlayRequest (const juce::StringArray& extra, juc
     return request;
 }
 
-juce::String playUsage() { return " [--play <audio file> | --preset <preset file>] [--out <file.wav>]"; }
+juce::String playUsage()
+{
+    return " [--play <audio file> | --preset <preset file>] [--out <file.wav>]";
+}
 
 void prepareAutoload (const PlayRequest& request)
 {
@@ -217,7 +223,8 @@ int playPhrase (juce::AudioPluginInstance& instance, const PlayRequest& request)
     const auto* left = audio.getReadPointer (0);
     const int n = audio.getNumSamples();
     const double rms = audio.getRMSLevel (0, 0, n);
-    std::cout << "play: " << (request.preset != juce::File() ? request.preset : request.sample).getFileName() << " -> " << request.output.getFullPathName() << "\n"
+    std::cout << "play: " << (request.preset != juce::File() ? request.preset : request.sample).getFileName() << " -> "
+              << request.output.getFullPathName() << "\n"
               << "  " << n << " samples at " << sampleRate << " Hz, " << audio.getNumChannels() << " channel(s)\n"
               << "  peak " << juce::Decibels::gainToDecibels (audio.getMagnitude (0, n)) << " dBFS ("
               << audio.getMagnitude (0, n) << ")\n"
@@ -228,8 +235,8 @@ int playPhrase (juce::AudioPluginInstance& instance, const PlayRequest& request)
         // The held part of each note, past its attack.
         const int skip = (int) (0.05 * sampleRate);
         const double hz = detectPitch (left + note.startSample + skip, note.endSample - note.startSample - skip);
-        std::cout << "  note " << juce::MidiMessage::getMidiNoteName (note.note, true, true, 3)
-                  << ": pitch " << (hz > 0.0 ? juce::String (hz, 2) + " Hz" : juce::String ("-")) << " (" << noteNameOf (hz) << ")\n";
+        std::cout << "  note " << juce::MidiMessage::getMidiNoteName (note.note, true, true, 3) << ": pitch "
+                  << (hz > 0.0 ? juce::String (hz, 2) + " Hz" : juce::String ("-")) << " (" << noteNameOf (hz) << ")\n";
     }
     return audio.getMagnitude (0, n) > 0.0f ? 0 : 1;
 }

@@ -11,8 +11,8 @@ namespace qv::host
 {
 struct PlayRequest
 {
-    juce::File sample;   // loaded at construction, or
-    juce::File preset;   // applied as host state once the instance exists
+    juce::File sample; // loaded at construction, or
+    juce::File preset; // applied as host state once the instance exists
     juce::File output;
 };
 

@@ -19,7 +19,10 @@ std::optional<juce::File> parseScreenshotRequest (const juce::StringArray& extra
     return juce::File::getCurrentWorkingDirectory().getChildFile (extra[index + 1]);
 }
 
-juce::String screenshotUsage() { return " [--screenshot <file.png>]"; }
+juce::String screenshotUsage()
+{
+    return " [--screenshot <file.png>]";
+}
 
 juce::String windowIdOf (juce::Component& component)
 {
@@ -87,7 +90,8 @@ int takeScreenshot (juce::AudioPluginInstance& instance, const juce::File& targe
         std::cerr << error << "\n";
         return 1;
     }
-    std::cout << "screenshot: " << target.getFullPathName() << " (" << size.getWidth() << " x " << size.getHeight() << ")\n";
+    std::cout << "screenshot: " << target.getFullPathName() << " (" << size.getWidth() << " x " << size.getHeight()
+              << ")\n";
     return 0;
 }
 } // namespace qv::host

@@ -10,7 +10,10 @@ namespace
 using ErrorHandler = int (*) (void* display, void* errorEvent);
 using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
 
-int ignoreError (void*, void*) { return 0; }
+int ignoreError (void*, void*)
+{
+    return 0;
+}
 } // namespace
 
 void installTolerantXErrorHandler()

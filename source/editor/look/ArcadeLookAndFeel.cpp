@@ -28,8 +28,8 @@ void drawTicks (juce::Graphics& g, float cx, float cy, float r, float sliderPos,
     {
         const float a = startAngle + (endAngle - startAngle) * (float) i / (float) steps;
         g.setColour (colours::withAlpha (colours::amber, (juce::uint8) (i <= lit ? 230 : 56)));
-        g.drawLine (cx + std::sin (a) * (r + 5.0f), cy - std::cos (a) * (r + 5.0f),
-                    cx + std::sin (a) * (r + 8.0f), cy - std::cos (a) * (r + 8.0f), 1.0f);
+        g.drawLine (cx + std::sin (a) * (r + 5.0f), cy - std::cos (a) * (r + 5.0f), cx + std::sin (a) * (r + 8.0f),
+                    cy - std::cos (a) * (r + 8.0f), 1.0f);
     }
 }
 
@@ -39,8 +39,8 @@ void drawKnobBody (juce::Graphics& g, juce::Rectangle<float> box, float cx, floa
     g.fillEllipse (box.getX() - 3.0f, box.getY() - 3.0f, juce::jmax (0.0f, box.getWidth() + 6.0f),
                    juce::jmax (0.0f, box.getHeight() + 6.0f));
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (knobBodyLight), cx - r, cy - r,
-                                             juce::Colour (knobBodyDark), cx + r, cy + r, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (knobBodyLight), cx - r, cy - r, juce::Colour (knobBodyDark),
+                                             cx + r, cy + r, false));
     g.fillEllipse (box);
 
     g.setColour (juce::Colour (knobRim));
@@ -105,8 +105,8 @@ void ArcadeLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
 }
 
 void ArcadeLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                          float sliderPosProportional, float rotaryStartAngle,
-                                          float rotaryEndAngle, juce::Slider&)
+                                          float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+                                          juce::Slider&)
 {
     const juce::Rectangle<float> box ((float) x + 9.0f, (float) y + 9.0f, (float) juce::jmax (0, width - 18),
                                       (float) juce::jmax (0, height - 18));

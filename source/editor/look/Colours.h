@@ -24,9 +24,15 @@ inline constexpr juce::uint32 switchTitle = 0xFFBDEFFF;
 inline constexpr juce::uint32 knobTitle = 0xFFD9F7FF;
 
 /** A colour with its alpha byte replaced. */
-inline juce::Colour withAlpha (juce::uint32 argb, juce::uint8 alpha) { return juce::Colour (argb).withAlpha (alpha); }
+inline juce::Colour withAlpha (juce::uint32 argb, juce::uint8 alpha)
+{
+    return juce::Colour (argb).withAlpha (alpha);
+}
 
 /** A colour with its alpha replaced by a fraction: 0 at or below 0, 255 at or above 1, else the
     fraction of 255 rounded to the nearest byte. */
-inline juce::Colour withAlpha (juce::uint32 argb, float alpha) { return juce::Colour (argb).withAlpha (alpha); }
+inline juce::Colour withAlpha (juce::uint32 argb, float alpha)
+{
+    return juce::Colour (argb).withAlpha (alpha);
+}
 } // namespace qv::colours

@@ -10,10 +10,10 @@ namespace qv
 inline juce::Font makeFont (float height, bool bold)
 {
     const int style = bold ? juce::Font::bold : juce::Font::plain;
-   #if JUCE_MAJOR_VERSION >= 8
+#if JUCE_MAJOR_VERSION >= 8
     return juce::Font (juce::FontOptions (height, style));
-   #else
+#else
     return juce::Font (height, style);
-   #endif
+#endif
 }
 } // namespace qv

@@ -140,8 +140,7 @@ void LibraryPanel::paintListBoxItem (int rowNumber, juce::Graphics& g, int width
     const auto& row = rows.getReference (rowNumber);
     const juce::Rectangle<int> textArea (6, 0, width - 12, height);
 
-    const auto drawText = [&] (const juce::String& text, juce::uint32 colour, bool bold)
-    {
+    const auto drawText = [&] (const juce::String& text, juce::uint32 colour, bool bold) {
         g.setColour (juce::Colour (colour));
         g.setFont (makeFont (12.0f, bold));
         g.drawText (text, textArea, juce::Justification::centredLeft, true);
@@ -303,8 +302,11 @@ void LibraryPanel::clickClear()
 
 void LibraryPanel::importFolder()
 {
-    const FileChooserRequest request { "Import sample folder", {}, {},
-                                       juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories };
+    const FileChooserRequest request { "Import sample folder",
+                                       {},
+                                       {},
+                                       juce::FileBrowserComponent::openMode
+                                           | juce::FileBrowserComponent::canSelectDirectories };
     importChooser.launch (request, [this] (const juce::File& folder) { importChosenFolder (folder); });
 }
 

@@ -97,7 +97,6 @@ private:
     void stepKitScale();
     void report (const juce::String& text);
 
-
     void setupLabels();
     void setupButtons();
     void status (const juce::String& text);

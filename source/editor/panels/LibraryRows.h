@@ -13,8 +13,8 @@ namespace qv
 struct LibraryRow
 {
     bool isHeader = false;
-    juce::String label;     // the group's name on a header row; empty on a sample row
-    LibraryEntry entry;     // the sample on a sample row; default on a header row
+    juce::String label; // the group's name on a header row; empty on a sample row
+    LibraryEntry entry; // the sample on a sample row; default on a header row
 };
 
 /** The grouped rows of the library list and which groups are collapsed: the favourites first,

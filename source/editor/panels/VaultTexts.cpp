@@ -17,24 +17,48 @@ juce::String clockText (double seconds)
     return "STOP " + juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
 }
 
-juce::String vaulted (const juce::String& takePath) { return "VAULTED / " + nameOf (takePath); }
-juce::String printed (const juce::String& filePath) { return "PRINTED / " + nameOf (filePath); }
-juce::String kitPrinted (const juce::String& folderPath) { return "KIT PRINTED / " + nameOf (folderPath) + " / 8 PADS"; }
+juce::String vaulted (const juce::String& takePath)
+{
+    return "VAULTED / " + nameOf (takePath);
+}
+juce::String printed (const juce::String& filePath)
+{
+    return "PRINTED / " + nameOf (filePath);
+}
+juce::String kitPrinted (const juce::String& folderPath)
+{
+    return "KIT PRINTED / " + nameOf (folderPath) + " / 8 PADS";
+}
 
-juce::String channelsText (bool stereo) { return stereo ? "STEREO" : "MONO"; }
-juce::String bitsText (int bits) { return bits >= 24 ? "24 BIT" : "16 BIT"; }
+juce::String channelsText (bool stereo)
+{
+    return stereo ? "STEREO" : "MONO";
+}
+juce::String bitsText (int bits)
+{
+    return bits >= 24 ? "24 BIT" : "16 BIT";
+}
 
 juce::String kitScaleName (int kitScale)
 {
     switch (kitScale)
     {
-        case 1:  return "MAJOR";
-        case 2:  return "CHROMATIC";
+        case 1: return "MAJOR";
+        case 2: return "CHROMATIC";
         default: return "MINOR";
     }
 }
 
-juce::String channelsSwitched (bool nowStereo) { return nowStereo ? "VAULT CUTS STEREO" : "VAULT CUTS MONO (L+R)"; }
-juce::String bitsSwitched (int nowBits) { return nowBits >= 24 ? "VAULT CUTS 24-BIT" : "VAULT CUTS 16-BIT (S2400 NATIVE)"; }
-juce::String kitScaleSwitched (int nowKitScale) { return "KIT PADS FOLLOW " + kitScaleName (nowKitScale) + " FROM THE ROOT"; }
+juce::String channelsSwitched (bool nowStereo)
+{
+    return nowStereo ? "VAULT CUTS STEREO" : "VAULT CUTS MONO (L+R)";
+}
+juce::String bitsSwitched (int nowBits)
+{
+    return nowBits >= 24 ? "VAULT CUTS 24-BIT" : "VAULT CUTS 16-BIT (S2400 NATIVE)";
+}
+juce::String kitScaleSwitched (int nowKitScale)
+{
+    return "KIT PADS FOLLOW " + kitScaleName (nowKitScale) + " FROM THE ROOT";
+}
 } // namespace qv::vault

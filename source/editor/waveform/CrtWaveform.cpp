@@ -24,8 +24,7 @@ CrtWaveform::CrtWaveform (QuorvelProcessor& processorToUse) : processor (process
 
     buttons.zoomIn.onClick = [this] { zoomAroundMiddle (0.5); };
     buttons.zoomOut.onClick = [this] { zoomAroundMiddle (2.0); };
-    buttons.fit.onClick = [this]
-    {
+    buttons.fit.onClick = [this] {
         readProcessor();
         view.zoomToFit();
         repaint();
@@ -159,9 +158,7 @@ void CrtWaveform::commit (DragMode mode, const ProcessorSnapshot& now)
     switch (mode)
     {
         case DragMode::loopStart:
-        case DragMode::loopEnd:
-            processor.setLoopPoints (drag.values.loopStart, drag.values.loopEnd);
-            break;
+        case DragMode::loopEnd: processor.setLoopPoints (drag.values.loopStart, drag.values.loopEnd); break;
         case DragMode::trimStart:
         case DragMode::trimEnd:
         {
@@ -169,14 +166,9 @@ void CrtWaveform::commit (DragMode mode, const ProcessorSnapshot& now)
             processor.setTrimRange (trims.start, trims.end);
             break;
         }
-        case DragMode::fadeIn:
-            processor.setFadeIn ((float) drag.values.fadeInMs, now.edits.fadeInCurve);
-            break;
-        case DragMode::fadeOut:
-            processor.setFadeOut ((float) drag.values.fadeOutMs, now.edits.fadeOutCurve);
-            break;
-        case DragMode::none:
-            break;
+        case DragMode::fadeIn: processor.setFadeIn ((float) drag.values.fadeInMs, now.edits.fadeInCurve); break;
+        case DragMode::fadeOut: processor.setFadeOut ((float) drag.values.fadeOutMs, now.edits.fadeOutCurve); break;
+        case DragMode::none: break;
     }
 }
 

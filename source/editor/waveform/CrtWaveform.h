@@ -57,8 +57,8 @@ private:
     struct Drag
     {
         DragMode mode = DragMode::none;
-        HandleValues values;            // the dragged copies
-        uint64_t sampleGeneration = 0;  // of the sample the drag began on
+        HandleValues values;           // the dragged copies
+        uint64_t sampleGeneration = 0; // of the sample the drag began on
     };
 
     struct Pan
@@ -89,7 +89,7 @@ private:
     Buttons buttons;
     WaveformView view;
     Pan pan;
-    std::optional<CrtScene> painted;   // the scene of the last paint
+    std::optional<CrtScene> painted; // the scene of the last paint
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CrtWaveform)
 };

@@ -17,7 +17,10 @@ float fadeEndFromEnd (const WaveformView& view, double end, double lengthFrames)
     return juce::jmin (view.sampleToX (end) - fadeHandleInset, view.sampleToX (end - lengthFrames));
 }
 
-double limitFade (double ms) { return juce::jlimit (0.0, maximumFadeMs, ms); }
+double limitFade (double ms)
+{
+    return juce::jlimit (0.0, maximumFadeMs, ms);
+}
 } // namespace
 
 HandleValues fromProcessor (const ProcessorSnapshot& view)
@@ -89,8 +92,7 @@ DragMode hitTest (const HandlePositions& positions, float x)
     float best = juce::jmin (hitDistance, std::abs (x - positions.trimStart));
     DragMode result = best < hitDistance ? DragMode::trimStart : DragMode::none;
 
-    const auto consider = [&] (float handleX, DragMode mode)
-    {
+    const auto consider = [&] (float handleX, DragMode mode) {
         const float distance = std::abs (x - handleX);
         if (distance < best)
         {
@@ -114,12 +116,8 @@ HandleValues drag (DragMode mode, HandleValues values, double frame, double samp
 {
     switch (mode)
     {
-        case DragMode::trimStart:
-            values.trimStart = juce::jmin (values.trimEnd - minimumTrimFrames, frame);
-            break;
-        case DragMode::trimEnd:
-            values.trimEnd = juce::jmax (values.trimStart + minimumTrimFrames, frame);
-            break;
+        case DragMode::trimStart: values.trimStart = juce::jmin (values.trimEnd - minimumTrimFrames, frame); break;
+        case DragMode::trimEnd: values.trimEnd = juce::jmax (values.trimStart + minimumTrimFrames, frame); break;
         case DragMode::loopStart:
             values.loopStart = frame < values.trimStart ? values.trimStart
                                                         : juce::jmin (frame, values.loopEnd - minimumLoopFrames);
@@ -130,14 +128,15 @@ HandleValues drag (DragMode mode, HandleValues values, double frame, double samp
             break;
         case DragMode::fadeIn:
             if (hasSample)
-                values.fadeInMs = limitFade ((reversed ? values.trimEnd - frame : frame - values.trimStart) * 1000.0 / sampleRate);
+                values.fadeInMs = limitFade ((reversed ? values.trimEnd - frame : frame - values.trimStart) * 1000.0
+                                             / sampleRate);
             break;
         case DragMode::fadeOut:
             if (hasSample)
-                values.fadeOutMs = limitFade ((reversed ? frame - values.trimStart : values.trimEnd - frame) * 1000.0 / sampleRate);
+                values.fadeOutMs = limitFade ((reversed ? frame - values.trimStart : values.trimEnd - frame) * 1000.0
+                                              / sampleRate);
             break;
-        case DragMode::none:
-            break;
+        case DragMode::none: break;
     }
     return values;
 }

@@ -11,8 +11,8 @@ namespace qv
 {
 namespace
 {
-constexpr float powerOnLineEnds = 0.16f;   // below this progress only the bright line shows
-constexpr float traceHeight = 0.39f;       // full scale, as a share of the screen's height, each side of the middle
+constexpr float powerOnLineEnds = 0.16f; // below this progress only the bright line shows
+constexpr float traceHeight = 0.39f;     // full scale, as a share of the screen's height, each side of the middle
 constexpr int fadeCurvePoints = 81;
 
 void paintBezelAndGlass (juce::Graphics& g, float width, float height, juce::Rectangle<float> screen)
@@ -29,7 +29,8 @@ void paintBezelAndGlass (juce::Graphics& g, float width, float height, juce::Rec
     g.fillRoundedRectangle (screen, 20.0f);
 }
 
-void paintMessage (juce::Graphics& g, juce::Rectangle<float> screen, const juce::String& text, juce::uint32 colour, float fontHeight)
+void paintMessage (juce::Graphics& g, juce::Rectangle<float> screen, const juce::String& text, juce::uint32 colour,
+                   float fontHeight)
 {
     g.setColour (juce::Colour (colour));
     g.setFont (makeFont (fontHeight, true));
@@ -204,13 +205,12 @@ void paintPowerOnGlow (juce::Graphics& g, juce::Rectangle<float> screen, float p
 
 bool operator== (const CrtScene& a, const CrtScene& b) noexcept
 {
-    const auto valuesOf = [] (const HandleValues& v)
-    {
+    const auto valuesOf = [] (const HandleValues& v) {
         return std::tie (v.trimStart, v.trimEnd, v.loopValid, v.loopStart, v.loopEnd, v.fadeInMs, v.fadeOutMs);
     };
-    return a.state == b.state && a.sampleGeneration == b.sampleGeneration && a.sampleName == b.sampleName && a.sample == b.sample && valuesOf (a.shown) == valuesOf (b.shown)
-           && a.fadeInCurve == b.fadeInCurve && a.fadeOutCurve == b.fadeOutCurve && a.reversed == b.reversed
-           && a.powerOnProgress == b.powerOnProgress;
+    return a.state == b.state && a.sampleGeneration == b.sampleGeneration && a.sampleName == b.sampleName
+           && a.sample == b.sample && valuesOf (a.shown) == valuesOf (b.shown) && a.fadeInCurve == b.fadeInCurve
+           && a.fadeOutCurve == b.fadeOutCurve && a.reversed == b.reversed && a.powerOnProgress == b.powerOnProgress;
 }
 
 juce::Rectangle<float> crtScreenArea (int width, int height) noexcept

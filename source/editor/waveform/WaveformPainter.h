@@ -12,7 +12,7 @@ struct CrtScene
     SampleState state = SampleState::none;
     uint64_t sampleGeneration = 0;
     juce::String sampleName;
-    const SampleData* sample = nullptr;   // the decoded sample while one is loaded
+    const SampleData* sample = nullptr; // the decoded sample while one is loaded
     HandleValues shown;
     HandlePositions handles;
     int fadeInCurve = 0;
@@ -23,7 +23,10 @@ struct CrtScene
 
 /** Whether two scenes paint the same screen (samples compared by their generation and identity). */
 bool operator== (const CrtScene& a, const CrtScene& b) noexcept;
-inline bool operator!= (const CrtScene& a, const CrtScene& b) noexcept { return ! (a == b); }
+inline bool operator!= (const CrtScene& a, const CrtScene& b) noexcept
+{
+    return ! (a == b);
+}
 
 /** Paints the screen of a waveform component of width x height units: bezel and glass, then the
     missing or empty screen, or the power-on line, or the trace with its trims, fades, loop, reverse

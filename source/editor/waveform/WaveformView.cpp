@@ -13,8 +13,8 @@ void WaveformView::sync (uint64_t sampleGeneration, double sampleFrames) noexcep
 {
     // A zoomed view of a short sample is longer than the sample itself.
     const double extent = std::max (sampleFrames, minimumLength);
-    const bool keep = sampleGeneration == generation && sampleFrames == frames && viewLength > 0.0
-                      && viewStart >= 0.0 && viewStart + viewLength <= extent + 1.0;
+    const bool keep = sampleGeneration == generation && sampleFrames == frames && viewLength > 0.0 && viewStart >= 0.0
+                      && viewStart + viewLength <= extent + 1.0;
 
     frames = std::max (0.0, sampleFrames);
     generation = sampleGeneration;

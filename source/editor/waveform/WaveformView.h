@@ -59,6 +59,6 @@ private:
     double frames = 0.0;
     uint64_t generation = 0;
     double viewStart = 0.0;
-    double viewLength = 0.0;   // 0 or less: the whole sample
+    double viewLength = 0.0; // 0 or less: the whole sample
 };
 } // namespace qv

@@ -62,6 +62,12 @@ void CompactSlider::mouseDoubleClick (const juce::MouseEvent& event)
         setValue (target, juce::sendNotificationSync);
 }
 
-void CompactSlider::startedDragging() { gestureOpen = true; }
-void CompactSlider::stoppedDragging() { gestureOpen = false; }
+void CompactSlider::startedDragging()
+{
+    gestureOpen = true;
+}
+void CompactSlider::stoppedDragging()
+{
+    gestureOpen = false;
+}
 } // namespace qv

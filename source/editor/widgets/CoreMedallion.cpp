@@ -32,7 +32,10 @@ void CoreMedallion::tick()
     repaint();
 }
 
-void CoreMedallion::timerCallback() { tick(); }
+void CoreMedallion::timerCallback()
+{
+    tick();
+}
 
 void CoreMedallion::paint (juce::Graphics& g)
 {
@@ -44,7 +47,8 @@ void CoreMedallion::paint (juce::Graphics& g)
     {
         const float e = flash * 4.0f + 5.0f;
         g.setColour (colours::withAlpha (colours::pink, flash * 0.22f + 0.18f));
-        g.fillEllipse (7.0f - e, 7.0f - e, juce::jmax (0.0f, w - 14.0f + 2.0f * e), juce::jmax (0.0f, h - 14.0f + 2.0f * e));
+        g.fillEllipse (7.0f - e, 7.0f - e, juce::jmax (0.0f, w - 14.0f + 2.0f * e),
+                       juce::jmax (0.0f, h - 14.0f + 2.0f * e));
     }
 
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 230));

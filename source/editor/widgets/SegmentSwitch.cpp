@@ -62,7 +62,10 @@ void SegmentSwitch::tick()
     repaint();
 }
 
-void SegmentSwitch::timerCallback() { tick(); }
+void SegmentSwitch::timerCallback()
+{
+    tick();
+}
 
 void SegmentSwitch::paint (juce::Graphics& g)
 {

@@ -45,7 +45,10 @@ struct Rig
         }
     }
 
-    void prepare (double sampleRate = rate, int maxBlock = blockSize) { processor.prepareToPlay (sampleRate, maxBlock); }
+    void prepare (double sampleRate = rate, int maxBlock = blockSize)
+    {
+        processor.prepareToPlay (sampleRate, maxBlock);
+    }
 
     void set (const char* id, float value)
     {
@@ -95,12 +98,9 @@ TEST (AudioCallback, acceptsMonoAndStereoOutputsOnly)
     qv::QuorvelProcessor processor;
     auto layout = processor.getBusesLayout();
     const std::pair<juce::AudioChannelSet, bool> cases[] = {
-        { juce::AudioChannelSet::mono(), true },
-        { juce::AudioChannelSet::stereo(), true },
-        { juce::AudioChannelSet::disabled(), false },
-        { juce::AudioChannelSet::createLCR(), false },
-        { juce::AudioChannelSet::quadraphonic(), false },
-        { juce::AudioChannelSet::create5point1(), false },
+        { juce::AudioChannelSet::mono(), true },          { juce::AudioChannelSet::stereo(), true },
+        { juce::AudioChannelSet::disabled(), false },     { juce::AudioChannelSet::createLCR(), false },
+        { juce::AudioChannelSet::quadraphonic(), false }, { juce::AudioChannelSet::create5point1(), false },
     };
     for (const auto& [set, supported] : cases)
     {
@@ -153,7 +153,8 @@ TEST (AudioCallback, gainChangeRampsOverTwentyMillisecondsFromTheValueReached)
     ramped.set (qv::ParamIds::outputGain, 6.0f);
     const auto ref2 = reference.run (1200);
     const auto out2 = ramped.run (1200);
-    expectGainCurve (out2, ref2, [&] (int i) { return i < rampLength ? reached + (up - reached) * (i + 1) / rampLength : up; });
+    expectGainCurve (out2, ref2,
+                     [&] (int i) { return i < rampLength ? reached + (up - reached) * (i + 1) / rampLength : up; });
 
     // The ramp lands exactly on its last sample and not one sample earlier.
     EXPECT_NE (out2.getSample (0, rampLength - 2), ref2.getSample (0, rampLength - 2) * upGain);

@@ -32,7 +32,13 @@ Committed committed (QuorvelProcessor& processor)
 {
     const auto loop = processor.getLoopRegion();
     const juce::ScopedLock lock (qv::test::internals (processor).stateLock);
-    return { processor.takeSnapshot().edits.trimStart, processor.takeSnapshot().edits.trimEnd, loop.valid, loop.start, loop.end, processor.takeSnapshot().edits.fadeInMs, processor.takeSnapshot().edits.fadeOutMs };
+    return { processor.takeSnapshot().edits.trimStart,
+             processor.takeSnapshot().edits.trimEnd,
+             loop.valid,
+             loop.start,
+             loop.end,
+             processor.takeSnapshot().edits.fadeInMs,
+             processor.takeSnapshot().edits.fadeOutMs };
 }
 
 void expectCommitted (QuorvelProcessor& processor, const Committed& expected, const juce::String& label)
@@ -84,7 +90,9 @@ TEST_F (WaveformEditing, eachHandlesDragReachesTheProcessorOnReleaseOnly)
 
         // The screen shows the drag's copy; the processor still has the old value.
         const auto shown = waveform.getHandlePositions();
-        const float shownX[] = { 0, shown.trimStart, shown.trimEnd, shown.loopStart, shown.loopEnd, shown.fadeIn, shown.fadeOut };
+        const float shownX[] = {
+            0, shown.trimStart, shown.trimEnd, shown.loopStart, shown.loopEnd, shown.fadeIn, shown.fadeOut
+        };
         EXPECT_NEAR (shownX[(int) c.mode], c.to, 0.01f) << c.name;
         expectCommitted (processor, before, c.name + juce::String (" while dragging"));
         EXPECT_EQ (changes, 0) << c.name;
@@ -119,7 +127,7 @@ TEST_F (WaveformEditing, reversedTheFadeInHandleSitsAtTheTrimEnd)
 
 TEST_F (WaveformEditing, aClickOnAHandleWithoutMovingCommitsTheSameValue)
 {
-    processor.setFadeIn (50.0f, 1);   // its handle at 7 + 2400 frames = 41.8
+    processor.setFadeIn (50.0f, 1); // its handle at 7 + 2400 frames = 41.8
     const auto* playbackBefore = processor.getPlaybackSample().get();
 
     press (42);
@@ -168,7 +176,7 @@ TEST_F (WaveformEditing, aTrimReleasedAtTheSamplesEdgeIsUnset)
 TEST_F (WaveformEditing, aLoopDragStoresWholeFrames)
 {
     processor.setLoopPoints (12000, 36000);
-    dragFromTo (xOf (12000), 22);   // frame 1034.48...
+    dragFromTo (xOf (12000), 22); // frame 1034.48...
     EXPECT_DOUBLE_EQ (processor.getLoopRegion().start, 1034);
 }
 
@@ -252,7 +260,7 @@ TEST_F (WaveformEditing, theWheelZoomsAroundTheMouseAndPansSideways)
     EXPECT_DOUBLE_EQ (waveform.followSample().getLength(), 34560.0);
     EXPECT_DOUBLE_EQ (waveform.followSample().getStart(), 6720.0);
 
-    wheel (355, 0.25f, 0.1f);   // sideways: half of a quarter of the view
+    wheel (355, 0.25f, 0.1f); // sideways: half of a quarter of the view
     EXPECT_DOUBLE_EQ (waveform.followSample().getStart(), 6720.0 + 0.125 * 34560.0);
     wheel (355, 1.0f, 0.0f);
     EXPECT_DOUBLE_EQ (waveform.followSample().getStart(), 48000.0 - 34560.0);

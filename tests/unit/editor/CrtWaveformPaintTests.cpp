@@ -34,7 +34,7 @@ juce::Colour darkened (juce::Colour below)
 struct WaveformPainting : WaveformFixture
 {
     juce::Image paint() { return snapshot (waveform); }
-    const juce::Rectangle<int> screen { 7, 6, 696, 300 };   // the glass above the zoom buttons
+    const juce::Rectangle<int> screen { 7, 6, 696, 300 }; // the glass above the zoom buttons
 };
 } // namespace
 
@@ -64,7 +64,7 @@ TEST_F (WaveformPainting, trimsDarkenWhatLiesOutsideAndMarkTheirEdges)
     ASSERT_TRUE (loadAudio (processor, folder, "silence.wav", constantAudio (frames, 0.0f), rate));
     const auto whole = paint();
 
-    processor.setTrimRange (12000, 36000);   // x 181 and 529
+    processor.setTrimRange (12000, 36000); // x 181 and 529
     const auto trimmed = paint();
 
     for (const int x : { 100, 600 })
@@ -97,8 +97,8 @@ TEST_F (WaveformPainting, fadesRiseFromTheRegionsEdgesInTheirShapes)
 {
     ASSERT_TRUE (loadAudio (processor, folder, "silence.wav", constantAudio (frames, 0.0f), rate));
     const auto before = paint();
-    processor.setFadeIn (250.0f, 0);    // linear over 12,000 frames: from (7, 361) to (181, 6)
-    processor.setFadeOut (250.0f, 1);   // exponential from (703, 361) to (529, 6)
+    processor.setFadeIn (250.0f, 0);  // linear over 12,000 frames: from (7, 361) to (181, 6)
+    processor.setFadeOut (250.0f, 1); // exponential from (703, 361) to (529, 6)
     const auto image = paint();
 
     // Halfway along each: gain 0.5 on the line, 0.25 on the square.
@@ -115,7 +115,7 @@ TEST_F (WaveformPainting, theZoomBarShowsWhereTheViewLies)
 {
     ASSERT_TRUE (loadAudio (processor, folder, "silence.wav", constantAudio (frames, 0.0f), rate));
     const auto whole = paint();
-    waveform.getZoomInButton().onClick();   // frames 12,000 to 36,000: the bar from 181 to 529
+    waveform.getZoomInButton().onClick(); // frames 12,000 to 36,000: the bar from 181 to 529
     const auto zoomed = paint();
 
     const auto bar = zoomed.getPixelAt (300, 358);
@@ -163,13 +163,13 @@ TEST_F (WaveformPainting, thePowerOnLineThenTheSweepThenTheWholeTrace)
     EXPECT_LT (line.getPixelAt (355, 183).getSaturation(), 0.2f) << "a white line";
     EXPECT_FALSE (pixelIs (line, 300, 100, cyan, 80)) << "no trace yet";
 
-    EXPECT_TRUE (waveform.advancePowerOn());   // 0.16: the line is over, no column yet, the glow on
+    EXPECT_TRUE (waveform.advancePowerOn()); // 0.16: the line is over, no column yet, the glow on
     const auto start = paint();
     EXPECT_FALSE (pixelIs (start, 300, 100, cyan, 20));
     EXPECT_GT (start.getPixelAt (355, 230).getGreen(), on.getPixelAt (355, 230).getGreen() + 40);
 
     for (int i = 0; i < 3; ++i)
-        waveform.advancePowerOn();   // 0.64: 57 % of the columns
+        waveform.advancePowerOn(); // 0.64: 57 % of the columns
     const auto sweep = paint();
     EXPECT_TRUE (pixelIs (sweep, 200, 100, on.getPixelAt (200, 100), 60));
     EXPECT_FALSE (pixelIs (sweep, 600, 100, on.getPixelAt (600, 100), 60));
@@ -227,7 +227,7 @@ TEST (WaveformTrace, longViewsReadTheOverview)
     sample.buffer.setSize (1, 500000);
     sample.buffer.clear();
     sample.overview.assign (2048, 0.0f);
-    sample.overview[2 * 512] = -0.25f;       // bucket 512 covers the middle of the sample
+    sample.overview[2 * 512] = -0.25f; // bucket 512 covers the middle of the sample
     sample.overview[2 * 512 + 1] = 0.75f;
 
     WaveformView view;
@@ -253,8 +253,8 @@ TEST (WaveformTrace, columnsStopAtTheSamplesEnd)
     view.sync (1, 100.0);
     view.zoomAround (0.5, 7.0f);
 
-    EXPECT_TRUE (trace::column (sample, view, 271, 696).has_value());   // starts at frame 99.7
-    EXPECT_FALSE (trace::column (sample, view, 272, 696).has_value());  // starts at frame 100.04
+    EXPECT_TRUE (trace::column (sample, view, 271, 696).has_value());  // starts at frame 99.7
+    EXPECT_FALSE (trace::column (sample, view, 272, 696).has_value()); // starts at frame 100.04
     EXPECT_FALSE (trace::column (sample, view, 695, 696).has_value());
 }
 

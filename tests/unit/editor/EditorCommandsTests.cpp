@@ -26,8 +26,7 @@ struct Dialogs
 {
     FileChooserSlot::Launcher launcher()
     {
-        return [this] (const FileChooserRequest& request, FileChooserSlot::Answer answer)
-        {
+        return [this] (const FileChooserRequest& request, FileChooserSlot::Answer answer) {
             requests.push_back (request);
             answers.push_back (std::move (answer));
         };
@@ -71,8 +70,11 @@ struct EditorCommands : ::testing::Test
 
 TEST (RootNoteField, showsTheNotesNameAndNumber)
 {
-    const std::pair<double, const char*> cases[] = { { 0.0, "C-2 0" }, { 60.0, "C3 60" }, { 60.7, "C3 60" },
-                                                     { 73.0, "C#4 73" }, { 127.0, "G8 127" } };
+    const std::pair<double, const char*> cases[] = { { 0.0, "C-2 0" },
+                                                     { 60.0, "C3 60" },
+                                                     { 60.7, "C3 60" },
+                                                     { 73.0, "C#4 73" },
+                                                     { 127.0, "G8 127" } };
     for (const auto& [value, text] : cases)
         EXPECT_EQ (commands::rootNoteText (value), text) << value;
 }
@@ -80,11 +82,9 @@ TEST (RootNoteField, showsTheNotesNameAndNumber)
 TEST (RootNoteField, readsTheNoteTheTextNames)
 {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        { "C3", 60 },     { "62", 62 },       { "C3 62", 62 },   { "c3", 60 },     { " D#3 ", 63 },
-        { "Bb2", 58 },    { "F#-1", 18 },     { "C-2 0", 0 },    { "C-2", 0 },     { "G8 127", 127 },
-        { "G8", 127 },    { "0", 0 },         { "127", 127 },    { "128", {} },    { "G#8", {} },
-        { "", {} },       { "hello", {} },    { "C", {} },       { "H3", {} },     { "-5", {} },
-        { "C3 x", {} },
+        { "C3", 60 },   { "62", 62 }, { "C3 62", 62 },   { "c3", 60 },  { " D#3 ", 63 }, { "Bb2", 58 },  { "F#-1", 18 },
+        { "C-2 0", 0 }, { "C-2", 0 }, { "G8 127", 127 }, { "G8", 127 }, { "0", 0 },      { "127", 127 }, { "128", {} },
+        { "G#8", {} },  { "", {} },   { "hello", {} },   { "C", {} },   { "H3", {} },    { "-5", {} },   { "C3 x", {} },
     };
     for (const auto& [text, note] : cases)
         EXPECT_EQ (commands::parseRootNote (text), note) << text;
@@ -258,7 +258,7 @@ TEST_F (EditorCommands, aNewDialogDropsTheAnswerOfTheOneBefore)
     click (button ("SAVE"));
     click (controls().tokenSlot);
     ASSERT_EQ (dialogs.answers.size(), 2u);
-    dialogs.answers[0] (folder.file ("Late.quorvel"));
+    dialogs.answers[0](folder.file ("Late.quorvel"));
     EXPECT_FALSE (getUserPresetDirectory().getChildFile ("Late.quorvel").exists());
     EXPECT_EQ (view().presetName, "");
 }

@@ -19,9 +19,9 @@ struct EditorFixture : ::testing::Test
     juce::Component& drawer() { return *findAll<GruskDrawer> (*editor).at (0); }
 };
 
-const char* const knobIds[] = { "attack", "decay", "sustain", "release", "glideTime", "voices", "velSens",
-                                "dropSemis", "dropTime", "drive", "lofiBits", "lofiRate", "lofiMix", "filterHP",
-                                "filterLP", "outputGain", "tuneCoarse", "tuneFine", "pbRange" };
+const char* const knobIds[] = { "attack",    "decay",      "sustain",    "release",  "glideTime", "voices",  "velSens",
+                                "dropSemis", "dropTime",   "drive",      "lofiBits", "lofiRate",  "lofiMix", "filterHP",
+                                "filterLP",  "outputGain", "tuneCoarse", "tuneFine", "pbRange" };
 const char* const drawerKnobIds[] = { "drive", "lofiBits", "lofiRate", "lofiMix", "filterHP", "filterLP" };
 } // namespace
 
@@ -49,9 +49,10 @@ TEST_F (EditorFixture, nineteenKnobsBoundToTheirParametersByTheirIds)
 TEST_F (EditorFixture, knobTitles)
 {
     const std::pair<const char*, const char*> titles[] = {
-        { "attack", "ATTACK" }, { "glideTime", "GLIDE" }, { "velSens", "VELOCITY" }, { "dropSemis", "DROP" },
-        { "dropTime", "TIME" }, { "lofiMix", "GRUSK MIX" }, { "filterHP", "HIGH PASS" }, { "filterLP", "LOW PASS" },
-        { "outputGain", "OUTPUT" }, { "tuneCoarse", "TUNE COARSE" }, { "pbRange", "PB RANGE" },
+        { "attack", "ATTACK" },          { "glideTime", "GLIDE" },   { "velSens", "VELOCITY" },
+        { "dropSemis", "DROP" },         { "dropTime", "TIME" },     { "lofiMix", "GRUSK MIX" },
+        { "filterHP", "HIGH PASS" },     { "filterLP", "LOW PASS" }, { "outputGain", "OUTPUT" },
+        { "tuneCoarse", "TUNE COARSE" }, { "pbRange", "PB RANGE" },
     };
     for (const auto& [id, title] : titles)
     {
@@ -100,8 +101,8 @@ TEST_F (EditorFixture, sevenSwitchesWithTheirSegments)
 TEST_F (EditorFixture, controlsFoundByTheirIdsWithTheirTexts)
 {
     const std::pair<const char*, const char*> buttons[] = {
-        { "gruskDrawerToggle", "SHOW GRUSK" }, { "fadeInCurve", "LINEAR" }, { "fadeOutCurve", "LINEAR" },
-        { "tokenSlot", "INSERT TOKEN" }, { "reverseOn_toggle", "REV" },
+        { "gruskDrawerToggle", "SHOW GRUSK" }, { "fadeInCurve", "LINEAR" },   { "fadeOutCurve", "LINEAR" },
+        { "tokenSlot", "INSERT TOKEN" },       { "reverseOn_toggle", "REV" },
     };
     for (const auto& [id, text] : buttons)
     {
@@ -122,11 +123,12 @@ TEST_F (EditorFixture, controlsFoundByTheirIdsWithTheirTexts)
     for (auto* button : findAll<juce::TextButton> (editor->getContent()))
         if (dynamic_cast<SegmentSwitch*> (button->getParentComponent()) == nullptr)
             texts.insert (button->getButtonText());
-    EXPECT_EQ (texts, (std::set<juce::String> { "<", ">", "SAVE", "INSERT TOKEN", "SAVE META", "LOOP OFF", "SHOW GRUSK",
-                                                 "LINEAR", "REV", "LOCATE FILE", "LOCATE FOLDER", "SEARCH LIBRARY",
-                                                 "+", "-", "FIT", "IMPORT FOLDER", "COLLECT SAMPLE", "RESCAN",
-                                                 "FAVORITE", "CLEAR", "VAULT REC", "PRINT TOKEN", "PRINT KIT",
-                                                 "STEREO", "16 BIT", "MINOR", "OPEN VAULT" }));
+    EXPECT_EQ (texts, (std::set<juce::String> {
+                          "<",          ">",      "SAVE",      "INSERT TOKEN",  "SAVE META",      "LOOP OFF",
+                          "SHOW GRUSK", "LINEAR", "REV",       "LOCATE FILE",   "LOCATE FOLDER",  "SEARCH LIBRARY",
+                          "+",          "-",      "FIT",       "IMPORT FOLDER", "COLLECT SAMPLE", "RESCAN",
+                          "FAVORITE",   "CLEAR",  "VAULT REC", "PRINT TOKEN",   "PRINT KIT",      "STEREO",
+                          "16 BIT",     "MINOR",  "OPEN VAULT" }));
 
     std::set<juce::String> labels;
     for (auto* label : findAll<juce::Label> (editor->getContent()))
@@ -177,8 +179,10 @@ TEST_F (EditorFixture, everyChildSitsAtItsDesignRectangle)
     EXPECT_EQ (findById (*editor, "attack")->getParentComponent()->getBounds(), juce::Rectangle<int> (91, 681, 76, 112));
     EXPECT_EQ (findById (*editor, "pbRange")->getParentComponent()->getBounds(), juce::Rectangle<int> (1152, 681, 76, 112));
     EXPECT_EQ (findById (*editor, "filterLP")->getParentComponent()->getBounds(), juce::Rectangle<int> (1007, 44, 88, 130));
-    EXPECT_EQ (findById (*editor, "trigMode_0")->getParentComponent()->getBounds(), juce::Rectangle<int> (970, 29, 226, 48));
-    EXPECT_EQ (findById (*editor, "lofiHardBits_0")->getParentComponent()->getBounds(), juce::Rectangle<int> (1138, 110, 205, 58));
+    EXPECT_EQ (findById (*editor, "trigMode_0")->getParentComponent()->getBounds(),
+               juce::Rectangle<int> (970, 29, 226, 48));
+    EXPECT_EQ (findById (*editor, "lofiHardBits_0")->getParentComponent()->getBounds(),
+               juce::Rectangle<int> (1138, 110, 205, 58));
 
     // The drawer shows only while open; the texts lie above the screen and the panels.
     EXPECT_FALSE (drawer().isVisible());
@@ -191,7 +195,8 @@ TEST_F (EditorFixture, everyChildSitsAtItsDesignRectangle)
     for (auto* label : findAll<juce::Label> (content))
         if (label->getParentComponent() == &content)
         {
-            if (std::find (std::begin (textsInFront), std::end (textsInFront), label->getBounds()) != std::end (textsInFront))
+            if (std::find (std::begin (textsInFront), std::end (textsInFront), label->getBounds())
+                != std::end (textsInFront))
             {
                 EXPECT_GT (content.getIndexOfChildComponent (label), screenIndex) << label->getText();
                 ++inFront;
@@ -224,14 +229,14 @@ TEST_F (EditorFixture, aParameterMovedFromAnotherThreadReachesItsKnobAndSwitch)
     ASSERT_NE (knob, nullptr);
     ASSERT_NE (always, nullptr);
 
-    std::thread host ([this]
-    {
+    std::thread host ([this] {
         setPlainValue (processor, "attack", 1234.0f);
         setPlainValue (processor, "glideMode", 2.0f);
     });
     host.join();
 
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return std::abs (knob->getValue() - 1234.0) < 0.5 && always->getToggleState(); }));
+    EXPECT_TRUE (
+        runMessageLoopUntil ([&] { return std::abs (knob->getValue() - 1234.0) < 0.5 && always->getToggleState(); }));
     EXPECT_NEAR (knob->getValue(), 1234.0, 0.5);
     EXPECT_TRUE (always->getToggleState());
 }

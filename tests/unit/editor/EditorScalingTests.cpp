@@ -183,7 +183,7 @@ TEST (EditorScaling, theScaleAndTheDrawerTravelWithTheHostState)
 TEST (EditorScaling, hostDataThatIsNotAUsableScaleOpensAtFullSize)
 {
     for (const juce::var& value : { juce::var (0.0), juce::var (-1.5), juce::var (std::numeric_limits<double>::quiet_NaN()),
-                                   juce::var (std::numeric_limits<double>::infinity()) })
+                                    juce::var (std::numeric_limits<double>::infinity()) })
     {
         QuorvelProcessor processor;
         auto tree = processor.createStateTree (true);

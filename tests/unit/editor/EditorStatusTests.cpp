@@ -70,11 +70,14 @@ TEST (StatusTexts, informationLine)
         float velocity;
         const char* line;
     } cases[] = {
-        { "KICK", describedSample (44100.0, 24, 0.5f), 60, 0.8f, "KICK  /  44.1k  /  24-bit  /  PK -6.0 dB  /  MIDI 60  /  VEL 0.80" },
+        { "KICK", describedSample (44100.0, 24, 0.5f), 60, 0.8f,
+          "KICK  /  44.1k  /  24-bit  /  PK -6.0 dB  /  MIDI 60  /  VEL 0.80" },
         { "KICK", describedSample (44100.0, 24, 0.0001f), -1, 0.0f, "KICK  /  44.1k  /  24-bit  /  PK SILENT" },
         { "KICK", describedSample (44100.0, 24, 0.00011f), -1, 0.0f, "KICK  /  44.1k  /  24-bit  /  PK -79.2 dB" },
-        { "Pad", describedSample (48000.0, 16, 1.0f), 73, 1.0f, "Pad  /  48.0k  /  16-bit  /  PK 0.0 dB  /  MIDI 73  /  VEL 1.00" },
-        { "Long", describedSample (96000.0, 32, 0.25f), 0, 0.25f, "Long  /  96.0k  /  32-bit  /  PK -12.0 dB  /  MIDI 0  /  VEL 0.25" },
+        { "Pad", describedSample (48000.0, 16, 1.0f), 73, 1.0f,
+          "Pad  /  48.0k  /  16-bit  /  PK 0.0 dB  /  MIDI 73  /  VEL 1.00" },
+        { "Long", describedSample (96000.0, 32, 0.25f), 0, 0.25f,
+          "Long  /  96.0k  /  32-bit  /  PK -12.0 dB  /  MIDI 0  /  VEL 0.25" },
         // A missing sample: only its kept name, and the note once one was played.
         { "KICK", nullptr, -1, 0.0f, "KICK" },
         { "KICK", nullptr, 60, 0.5f, "KICK  /  MIDI 60  /  VEL 0.50" },
@@ -109,7 +112,8 @@ TEST (StatusTexts, rootSourcesCurvesAndThePrizeCounter)
         juce::uint32 colour;
     } sources[] = {
         { 0, "SAVED", 0xFFFFC928 },  { 1, "FILENAME", 0xFFFFC928 }, { 2, "DETECTED", 0xFFFFC928 },
-        { 3, "MANUAL", 0xFFFFC928 }, { 4, "NO PITCH", 0xFFD3D3D3 }, { 9, "", 0xFFFFC928 }, { -1, "", 0xFFFFC928 },
+        { 3, "MANUAL", 0xFFFFC928 }, { 4, "NO PITCH", 0xFFD3D3D3 }, { 9, "", 0xFFFFC928 },
+        { -1, "", 0xFFFFC928 },
     };
     for (const auto& s : sources)
     {
@@ -117,8 +121,9 @@ TEST (StatusTexts, rootSourcesCurvesAndThePrizeCounter)
         EXPECT_EQ (status::rootSourceColour ((RootNoteSource) s.source), juce::Colour (s.colour)) << s.source;
     }
 
-    const std::pair<int, const char*> curves[] = { { -1, "LINEAR" }, { 0, "LINEAR" }, { 1, "EXP" }, { 2, "LOG" },
-                                                   { 3, "S-CURVE" }, { 4, "EQUAL PWR" }, { 5, "EQUAL PWR" } };
+    const std::pair<int, const char*> curves[] = { { -1, "LINEAR" },  { 0, "LINEAR" },  { 1, "EXP" },
+                                                   { 2, "LOG" },      { 3, "S-CURVE" }, { 4, "EQUAL PWR" },
+                                                   { 5, "EQUAL PWR" } };
     for (const auto& [curve, text] : curves)
         EXPECT_EQ (status::fadeCurveButton (curve), text) << curve;
 
@@ -178,9 +183,9 @@ TEST_F (EditorFollowing, eachSampleStateShowsItsTextsAndEnablesTheEditingControl
         editor->tick();
     EXPECT_EQ (status(), "READY PLAYER ONE");
     EXPECT_EQ (statusColour(), normal);
-    for (auto* control : std::initializer_list<juce::Component*> { &controls().rootNote, &controls().fadeIn, &controls().fadeOut,
-                                                                   &controls().saveMeta, &controls().loop, &controls().fadeInCurve,
-                                                                   &controls().fadeOutCurve, &controls().reverse })
+    for (auto* control : std::initializer_list<juce::Component*> {
+             &controls().rootNote, &controls().fadeIn, &controls().fadeOut, &controls().saveMeta, &controls().loop,
+             &controls().fadeInCurve, &controls().fadeOutCurve, &controls().reverse })
         EXPECT_TRUE (control->isEnabled());
     EXPECT_TRUE (controls().info.getText().startsWith ("KICK  /  44.1k  /  24-bit  /  PK -6.0 dB"));
 
@@ -286,7 +291,8 @@ TEST_F (EditorFollowing, aFailedLoadSaysWhyAndKeepsWhatPlays)
     EXPECT_FALSE (editor->isPoweringOn());
     EXPECT_EQ (processor.takeSnapshot().sampleName, "tone");
     editor->tick();
-    EXPECT_EQ (status(), "LOAD FAILED / Unsupported or unreadable audio file: notes.txt") << "a message stays until the next writer";
+    EXPECT_EQ (status(), "LOAD FAILED / Unsupported or unreadable audio file: notes.txt")
+        << "a message stays until the next writer";
 }
 
 TEST_F (EditorFollowing, theLinesFollowTheNotesPlayed)

@@ -151,8 +151,8 @@ inline juce::MouseEvent mouseEventOn (juce::Component& component, juce::Point<fl
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (source, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
-                             &component, now, position, now, clicks, false);
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
+                             now, position, now, clicks, false);
 }
 
 /** Sets a parameter to a plain value as the host would, with a gesture. */

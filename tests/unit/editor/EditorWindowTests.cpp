@@ -43,7 +43,8 @@ TEST_F (EditorWindow, keepsTheCabinetsAspectWhenDraggedToAnySize)
     for (const auto& drag : drags)
     {
         // What the corner resizer does with the size the user drags to.
-        constrainer->setBoundsForComponent (editor.get(), editor->getBounds().withSize (drag.x, drag.y), false, false, true, true);
+        constrainer->setBoundsForComponent (editor.get(), editor->getBounds().withSize (drag.x, drag.y), false, false,
+                                            true, true);
         runMessageLoop (100);
 
         const auto window = peer->getBounds();

@@ -14,8 +14,7 @@ struct HeldDialogs
 
     qv::FileChooserSlot::Launcher launcher()
     {
-        return [this] (const qv::FileChooserRequest& request, qv::FileChooserSlot::Answer answer)
-        {
+        return [this] (const qv::FileChooserRequest& request, qv::FileChooserSlot::Answer answer) {
             requests.push_back (request);
             answers.push_back (std::move (answer));
         };
@@ -39,12 +38,12 @@ TEST (FileChooserSlot, answersTheLaunchWithTheChosenFileOrNothingWhenCancelled)
     EXPECT_EQ (dialogs.requests[0].flags, juce::FileBrowserComponent::saveMode);
 
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("a.quorvel");
-    dialogs.answers[0] (file);
+    dialogs.answers[0](file);
     ASSERT_EQ (chosen.size(), 1u);
     EXPECT_EQ (chosen[0], file);
 
     slot.launch ({ "Insert sample", {}, "*.wav", 0 }, [&] (const juce::File& f) { chosen.push_back (f); });
-    dialogs.answers[1] (juce::File());
+    dialogs.answers[1](juce::File());
     ASSERT_EQ (chosen.size(), 2u);
     EXPECT_EQ (chosen[1], juce::File());
 }
@@ -60,9 +59,9 @@ TEST (FileChooserSlot, aNewLaunchOrTheSlotsEndDropsThePendingAnswer)
         slot.launch ({}, [&] (const juce::File&) { ++firstAnswers; });
         slot.launch ({}, [&] (const juce::File&) { ++secondAnswers; });
 
-        dialogs.answers[0] (juce::File ("/tmp/x.wav"));
+        dialogs.answers[0](juce::File ("/tmp/x.wav"));
         EXPECT_EQ (firstAnswers, 0);
     }
-    dialogs.answers[1] (juce::File ("/tmp/x.wav"));
+    dialogs.answers[1](juce::File ("/tmp/x.wav"));
     EXPECT_EQ (secondAnswers, 0);
 }

@@ -51,11 +51,11 @@ TEST_F (DroppedFiles, whatCountsAsAnAudioFile)
         { audio ("kick.wav"), true },
         { audio ("KICK.WAV"), true },
         { audio ("Snare.Aiff"), true },
-        { audio ("pack.v2/kick"), true },          // no extension of its own: the loader decides
+        { audio ("pack.v2/kick"), true }, // no extension of its own: the loader decides
         { audio ("odd\\names/take.wav"), true },
         { text ("notes.txt"), false },
         { text ("notes.wa"), false },
-        { directory ("loops.wav"), false },         // a folder never passes
+        { directory ("loops.wav"), false }, // a folder never passes
         { directory ("plain folder"), false },
         { folder.file ("gone.wav"), false },
         { juce::File(), false },

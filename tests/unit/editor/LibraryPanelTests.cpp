@@ -35,8 +35,7 @@ LibraryGroups::Source source()
 {
     return { { entry ("Kick", true) },
              { "Drums", "DRUMS", "Keys" },
-             [] (const juce::String& category) -> std::vector<LibraryEntry>
-             {
+             [] (const juce::String& category) -> std::vector<LibraryEntry> {
                  if (category == "Drums")
                      return { entry ("Kick", true), entry ("Snare") };
                  if (category == "Keys")
@@ -64,14 +63,17 @@ TEST (LibraryGroups, favouritesComeFirstThenEachCategoryAndCollapsingKeepsTheHea
         juce::StringArray rows;
     };
     const Case cases[] = {
-        { {}, { "header:FAVORITES", "sample:Kick", "header:Drums", "sample:Kick", "sample:Snare", "header:DRUMS",
-                "sample:Tom", "header:Keys", "sample:Organ" } },
-        { { "FAVORITES" }, { "header:FAVORITES", "header:Drums", "sample:Kick", "sample:Snare", "header:DRUMS",
-                             "sample:Tom", "header:Keys", "sample:Organ" } },
+        { {},
+          { "header:FAVORITES", "sample:Kick", "header:Drums", "sample:Kick", "sample:Snare", "header:DRUMS",
+            "sample:Tom", "header:Keys", "sample:Organ" } },
+        { { "FAVORITES" },
+          { "header:FAVORITES", "header:Drums", "sample:Kick", "sample:Snare", "header:DRUMS", "sample:Tom",
+            "header:Keys", "sample:Organ" } },
         // Labels compare exactly: collapsing Drums leaves DRUMS open.
-        { { "Drums" }, { "header:FAVORITES", "sample:Kick", "header:Drums", "header:DRUMS", "sample:Tom", "header:Keys",
-                         "sample:Organ" } },
-        { { "Drums", "Keys", "FAVORITES" }, { "header:FAVORITES", "header:Drums", "header:DRUMS", "sample:Tom", "header:Keys" } },
+        { { "Drums" },
+          { "header:FAVORITES", "sample:Kick", "header:Drums", "header:DRUMS", "sample:Tom", "header:Keys", "sample:Organ" } },
+        { { "Drums", "Keys", "FAVORITES" },
+          { "header:FAVORITES", "header:Drums", "header:DRUMS", "sample:Tom", "header:Keys" } },
     };
 
     for (const auto& c : cases)
@@ -122,8 +124,8 @@ juce::MouseEvent clickOn (juce::Component& component, juce::ModifierKeys::Flags 
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto now = juce::Time::getCurrentTime();
     const juce::Point<float> at (20.0f, 10.0f);
-    return juce::MouseEvent (source, at, juce::ModifierKeys (button), juce::MouseInputSource::defaultPressure, 0.0f, 0.0f,
-                             0.0f, 0.0f, &component, &component, now, at, now, 1, false);
+    return juce::MouseEvent (source, at, juce::ModifierKeys (button), juce::MouseInputSource::defaultPressure, 0.0f,
+                             0.0f, 0.0f, 0.0f, &component, &component, now, at, now, 1, false);
 }
 
 /** One library of the test's own, shared by every processor the test makes. */
@@ -155,17 +157,25 @@ struct PanelInstance
         panel.onStatus = [this] (const juce::String& text) { statuses.add (text); };
         panel.onLoad = [this] (const juce::File& file) { loads.push_back (file); };
         panel.setClock ([this] { return now; });
-        panel.setFileChooserLauncher ([this] (const FileChooserRequest& request, FileChooserSlot::Answer answer)
-                                      {
-                                          requests.push_back (request);
-                                          answer (dialogAnswer);
-                                      });
+        panel.setFileChooserLauncher ([this] (const FileChooserRequest& request, FileChooserSlot::Answer answer) {
+            requests.push_back (request);
+            answer (dialogAnswer);
+        });
     }
 
     void click (const juce::String& text) { buttonNamed (panel, text).onClick(); }
-    void rightClick (int row) { panel.listBoxItemClicked (row, clickOn (panel.getListBox(), juce::ModifierKeys::rightButtonModifier)); }
-    void leftClick (int row) { panel.listBoxItemClicked (row, clickOn (panel.getListBox(), juce::ModifierKeys::leftButtonModifier)); }
-    void doubleClick (int row) { panel.listBoxItemDoubleClicked (row, clickOn (panel.getListBox(), juce::ModifierKeys::leftButtonModifier)); }
+    void rightClick (int row)
+    {
+        panel.listBoxItemClicked (row, clickOn (panel.getListBox(), juce::ModifierKeys::rightButtonModifier));
+    }
+    void leftClick (int row)
+    {
+        panel.listBoxItemClicked (row, clickOn (panel.getListBox(), juce::ModifierKeys::leftButtonModifier));
+    }
+    void doubleClick (int row)
+    {
+        panel.listBoxItemDoubleClicked (row, clickOn (panel.getListBox(), juce::ModifierKeys::leftButtonModifier));
+    }
 
     void import (const juce::File& folder)
     {
@@ -217,7 +227,8 @@ TEST_F (LibraryPanelTest, importAsksForAFolderAndListsOneGroupPerCategory)
     ASSERT_EQ (one.requests.size(), 1u);
     EXPECT_EQ (one.requests[0].title, "Import sample folder");
     EXPECT_TRUE (one.requests[0].patterns.isEmpty());
-    EXPECT_EQ (one.requests[0].flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories);
+    EXPECT_EQ (one.requests[0].flags,
+               juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories);
 
     EXPECT_EQ (one.lastStatus(), "LIBRARY IMPORTED");
     EXPECT_EQ (one.rows(), juce::StringArray ({ "header:FAVORITES", "header:Drums", "sample:Kick 01", "sample:Snare",
@@ -258,7 +269,7 @@ TEST_F (LibraryPanelTest, headersCollapseAndOpenOnAClick)
 TEST_F (LibraryPanelTest, favoriteFlipsTheLoadedSampleWhichThenShowsInBothLists)
 {
     importAll();
-    one.click ("FAVORITE");   // nothing loaded: nothing happens, nothing is shown
+    one.click ("FAVORITE"); // nothing loaded: nothing happens, nothing is shown
     EXPECT_EQ (one.rows().size(), 6);
     EXPECT_EQ (one.statuses.size(), 1);
 
@@ -290,7 +301,8 @@ TEST_F (LibraryPanelTest, twoRightClicksWithinTheWindowRemoveTheSampleButKeepThe
     ASSERT_EQ (one.rows()[one.rows().size() - 1], "sample:Organ");
 
     EXPECT_EQ (one.lastStatus(), "REMOVED FROM LIBRARY / FILE KEPT ON DISK");
-    EXPECT_EQ (one.rows(), juce::StringArray ({ "header:FAVORITES", "header:Drums", "sample:Snare", "header:Keys", "sample:Organ" }));
+    EXPECT_EQ (one.rows(),
+               juce::StringArray ({ "header:FAVORITES", "header:Drums", "sample:Snare", "header:Keys", "sample:Organ" }));
     EXPECT_TRUE (kick.existsAsFile());
     EXPECT_EQ (one.panel.getCountText(), "2 WAVE(S) LOADED");
 }
@@ -319,13 +331,13 @@ TEST_F (LibraryPanelTest, headersNeverArmAndALeftClickDisarms)
     const int kickRow = one.rowOf ("sample:Kick 01");
 
     one.rightClick (kickRow);
-    one.rightClick (0);               // a header: the removal stays armed
+    one.rightClick (0); // a header: the removal stays armed
     one.rightClick (kickRow);
     EXPECT_EQ (one.rows().size(), 5);
 
     const int snareRow = one.rowOf ("sample:Snare");
     one.rightClick (snareRow);
-    one.leftClick (snareRow);         // disarms
+    one.leftClick (snareRow); // disarms
     one.rightClick (snareRow);
     EXPECT_EQ (one.lastStatus(), "REMOVE SNARE? RIGHT-CLICK AGAIN");
     EXPECT_EQ (one.rows().size(), 5);
@@ -393,7 +405,7 @@ TEST_F (LibraryPanelTest, clearAndRemovalStayArmedTogetherAndEitherConfirmationD
     one.click ("CLEAR");
     one.click ("SURE?");
     importAll();
-    one.rightClick (one.rowOf ("sample:Snare"));   // arms anew: the confirmed clear disarmed the removal
+    one.rightClick (one.rowOf ("sample:Snare")); // arms anew: the confirmed clear disarmed the removal
     EXPECT_EQ (one.lastStatus(), "REMOVE SNARE? RIGHT-CLICK AGAIN");
     EXPECT_EQ (one.rows().size(), 6);
 }
@@ -402,8 +414,7 @@ TEST_F (LibraryPanelTest, theArmedRowIsDrawnAsAWarning)
 {
     importAll();
     const int kickRow = one.rowOf ("sample:Kick 01");
-    const auto paintRow = [&] (int row)
-    {
+    const auto paintRow = [&] (int row) {
         return paintInto (291, 24, juce::Colour (0xFF050912),
                           [&] (juce::Graphics& g) { one.panel.paintListBoxItem (row, g, 291, 24, false); });
     };
@@ -412,7 +423,8 @@ TEST_F (LibraryPanelTest, theArmedRowIsDrawnAsAWarning)
     one.rightClick (kickRow);
     // Red at alpha 89 over the dark background.
     const auto armed = paintRow (kickRow);
-    EXPECT_TRUE (pixelIs (armed, 2, 2, juce::Colour (0xFF050912).overlaidWith (juce::Colour (0xFFFF0000).withAlpha ((juce::uint8) 89))));
+    EXPECT_TRUE (pixelIs (
+        armed, 2, 2, juce::Colour (0xFF050912).overlaidWith (juce::Colour (0xFFFF0000).withAlpha ((juce::uint8) 89))));
 }
 
 TEST_F (LibraryPanelTest, headersSamplesAndTheSelectionAreDrawnInTheirColours)
@@ -422,14 +434,12 @@ TEST_F (LibraryPanelTest, headersSamplesAndTheSelectionAreDrawnInTheirColours)
     one.panel.rebuildRows();
 
     const juce::Colour background (0xFF050912);
-    const auto paintRow = [&] (int row, bool selected)
-    {
+    const auto paintRow = [&] (int row, bool selected) {
         return paintInto (291, 24, background,
                           [&] (juce::Graphics& g) { one.panel.paintListBoxItem (row, g, 291, 24, selected); });
     };
     // Pixels of the row's text close to a colour: anti-aliased edges are left out by the tolerance.
-    const auto countNear = [] (const juce::Image& image, juce::Colour colour)
-    {
+    const auto countNear = [] (const juce::Image& image, juce::Colour colour) {
         int count = 0;
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
@@ -449,7 +459,8 @@ TEST_F (LibraryPanelTest, headersSamplesAndTheSelectionAreDrawnInTheirColours)
     EXPECT_EQ (countNear (plain, juce::Colour (0xFFFFC928)), 0);
 
     const auto selected = paintRow (one.rowOf ("sample:Snare"), true);
-    EXPECT_TRUE (pixelIs (selected, 2, 2, background.overlaidWith (juce::Colour (0xFF20E6FF).withAlpha ((juce::uint8) 56))));
+    EXPECT_TRUE (
+        pixelIs (selected, 2, 2, background.overlaidWith (juce::Colour (0xFF20E6FF).withAlpha ((juce::uint8) 56))));
 
     const auto outside = paintRow (99, true);
     EXPECT_EQ (countNear (outside, background), 291 * 24);

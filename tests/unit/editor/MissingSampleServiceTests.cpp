@@ -20,11 +20,10 @@ struct MissingSample : ::testing::Test
     void SetUp() override
     {
         editor = openEditor (processor);
-        editor->setFileChooserLauncher ([this] (const FileChooserRequest& request, FileChooserSlot::Answer answer)
-                                        {
-                                            requests.push_back (request);
-                                            answers.push_back (std::move (answer));
-                                        });
+        editor->setFileChooserLauncher ([this] (const FileChooserRequest& request, FileChooserSlot::Answer answer) {
+            requests.push_back (request);
+            answers.push_back (std::move (answer));
+        });
     }
 
     juce::File writeSample (const juce::String& relativePath)
@@ -59,7 +58,9 @@ TEST_F (MissingSample, everyButtonStandsByWithoutAMissingSampleAndOpensNoDialog)
     for (const bool loaded : { false, true })
     {
         if (loaded)
+        {
             ASSERT_TRUE (processor.loadSampleFile (loose).wasOk());
+        }
 
         for (const auto* button : { "LOCATE FILE", "LOCATE FOLDER", "SEARCH LIBRARY" })
         {
@@ -153,8 +154,9 @@ TEST_F (MissingSample, searchLibraryFindsTheFileByNameOrSaysThereIsNoMatch)
     EXPECT_EQ (state(), SampleState::missing);
 
     const auto found = writeSample ("library/Kick.wav");
-    ASSERT_TRUE (processor.getLibraryStore().importFolder (found.getParentDirectory(),
-                                                           processor.getAudioFormats().getWildcardForAllFormats()).wasOk());
+    ASSERT_TRUE (processor.getLibraryStore()
+                     .importFolder (found.getParentDirectory(), processor.getAudioFormats().getWildcardForAllFormats())
+                     .wasOk());
     click ("SEARCH LIBRARY");
     EXPECT_EQ (status(), "MISSING SAMPLE RECOVERED");
     EXPECT_EQ (statusColour(), normal);

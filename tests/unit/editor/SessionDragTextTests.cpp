@@ -136,7 +136,8 @@ TEST (SessionDragText, linesAndNames)
 
     EXPECT_EQ (session::cannotResolve ("a name of forty characters for the test!"),
                "CAN'T RESOLVE 'A NAME OF FORTY CHARACTERS F' / IMPORT AUDIO FOLDER + RESCAN, OR BOUNCE SELECTION FIRST");
-    EXPECT_EQ (session::cannotResolve ("kick"), "CAN'T RESOLVE 'KICK' / IMPORT AUDIO FOLDER + RESCAN, OR BOUNCE SELECTION FIRST");
+    EXPECT_EQ (session::cannotResolve ("kick"),
+               "CAN'T RESOLVE 'KICK' / IMPORT AUDIO FOLDER + RESCAN, OR BOUNCE SELECTION FIRST");
 }
 
 TEST (SessionDragText, aBareNameIsLookedUpInTheLibrary)
@@ -148,9 +149,9 @@ TEST (SessionDragText, aBareNameIsLookedUpInTheLibrary)
     ASSERT_TRUE (store.importFolder (folder.file ("samples"), "*.wav").wasOk());
 
     const std::pair<const char*, juce::File> cases[] = {
-        { "kick", kick },            // through the ".wav" lookup
-        { "Kick.wav", kick },        // by its file name
-        { "warm", pad },             // by the start of its name
+        { "kick", kick },     // through the ".wav" lookup
+        { "Kick.wav", kick }, // by its file name
+        { "warm", pad },      // by the start of its name
         { "snare", juce::File() },
     };
     for (const auto& [name, file] : cases)
@@ -187,7 +188,8 @@ TEST_F (SessionDrag, anEventNamingAFileLoadsItTrimmedToTheEvent)
     EXPECT_EQ (view().edits.trimStart, 44100.0);
     EXPECT_EQ (view().edits.trimEnd, 88200.0);
 
-    editor->resolveSessionDragText ("<event><path>" + file.getFullPathName() + "</path><start>1.5</start><end>2.0</end></event>");
+    editor->resolveSessionDragText ("<event><path>" + file.getFullPathName()
+                                    + "</path><start>1.5</start><end>2.0</end></event>");
     EXPECT_EQ (view().edits.trimStart, 72000.0);
     EXPECT_EQ (view().edits.trimEnd, -1.0);
 }
@@ -220,7 +222,8 @@ TEST_F (SessionDrag, namesResolveThroughTheLibraryOrSayWhatToDo)
     EXPECT_EQ (statusColour(), juce::Colour (0xFFFF4500));
 
     editor->resolveSessionDragText ("a name of forty characters for the test!");
-    EXPECT_EQ (status(), "CAN'T RESOLVE 'A NAME OF FORTY CHARACTERS F' / IMPORT AUDIO FOLDER + RESCAN, OR BOUNCE SELECTION FIRST");
+    EXPECT_EQ (status(),
+               "CAN'T RESOLVE 'A NAME OF FORTY CHARACTERS F' / IMPORT AUDIO FOLDER + RESCAN, OR BOUNCE SELECTION FIRST");
     EXPECT_EQ (view().samplePath, kick.getFullPathName());
 }
 

@@ -38,13 +38,13 @@ TEST_F (EditorSnapshot, panelsAreOpaqueOverTheArtwork)
         int x, y;
         juce::uint32 colour;
     } pixels[] = {
-        { 395, 70, 0xFF031827 },    // prize counter, left of "<"
-        { 1200, 120, 0xFF070C12 },  // right of the trigger and pitch switches
-        { 1252, 32, 0xFF070C12 },   // left of the version text
-        { 430, 620, 0xFF070C12 },   // edit row, below its fields
-        { 82, 850, 0xFF070C12 },    // envelope row, below its knobs
-        { 494, 852, 0xFF070C12 },   // middle row, left of the glide switch
-        { 1330, 690, 0xFF070C12 },  // tuning row, right of the output knob
+        { 395, 70, 0xFF031827 },   // prize counter, left of "<"
+        { 1200, 120, 0xFF070C12 }, // right of the trigger and pitch switches
+        { 1252, 32, 0xFF070C12 },  // left of the version text
+        { 430, 620, 0xFF070C12 },  // edit row, below its fields
+        { 82, 850, 0xFF070C12 },   // envelope row, below its knobs
+        { 494, 852, 0xFF070C12 },  // middle row, left of the glide switch
+        { 1330, 690, 0xFF070C12 }, // tuning row, right of the output knob
     };
     for (const auto& p : pixels)
         EXPECT_TRUE (pixelIs (image, p.x, p.y, juce::Colour (p.colour), 2));
@@ -79,8 +79,8 @@ TEST (CabinetBackdrop, theDragFrameThickensWithTheWidth)
     for (const auto& [width, thickness] : { std::pair<int, int> (800, 2), std::pair<int, int> (1421, 4) })
     {
         const int height = (int) std::lround (width * 895.0 / 1421.0);
-        const auto image = paintInto (width, height, juce::Colours::black, [&] (juce::Graphics& g)
-                                      { paintCabinet (g, width, height, 895, noArtwork, true); });
+        const auto image = paintInto (width, height, juce::Colours::black,
+                                      [&] (juce::Graphics& g) { paintCabinet (g, width, height, 895, noArtwork, true); });
         const auto tint = juce::Colour (0xFF050912).overlaidWith (juce::Colour (0xFF20E6FF).withAlpha ((juce::uint8) 31));
 
         // Along a row through the middle, away from every panel: frame pixels, then the tint.
@@ -96,8 +96,8 @@ TEST (CabinetBackdrop, theDragFrameThickensWithTheWidth)
 TEST (CabinetBackdrop, withoutArtworkOnlyTheBackgroundAndPanelsShow)
 {
     const juce::Image noArtwork;
-    const auto image = paintInto (1421, 895, juce::Colours::red, [&] (juce::Graphics& g)
-                                  { paintCabinet (g, 1421, 895, 895, noArtwork, false); });
+    const auto image = paintInto (1421, 895, juce::Colours::red,
+                                  [&] (juce::Graphics& g) { paintCabinet (g, 1421, 895, 895, noArtwork, false); });
     EXPECT_TRUE (pixelIs (image, 10, 10, juce::Colour (0xFF050912), 0));
     EXPECT_TRUE (pixelIs (image, 400, 60, juce::Colour (0xFF031827), 0));
 }
@@ -115,8 +115,9 @@ std::vector<int> tickBrightness (float position)
     ArcadeLookAndFeel lookAndFeel;
     juce::Slider slider;
     const int size = 120;
-    const auto image = paintInto (size, size, juce::Colours::black, [&] (juce::Graphics& g)
-                                  { lookAndFeel.drawRotarySlider (g, 0, 0, size, size, position, startAngle, endAngle, slider); });
+    const auto image = paintInto (size, size, juce::Colours::black, [&] (juce::Graphics& g) {
+        lookAndFeel.drawRotarySlider (g, 0, 0, size, size, position, startAngle, endAngle, slider);
+    });
 
     const float r = (size - 18) * 0.5f;
     const float c = size * 0.5f;
@@ -161,8 +162,9 @@ TEST (ArcadeLookAndFeel, aSmallBoxStillDrawsTheTicks)
 {
     ArcadeLookAndFeel lookAndFeel;
     juce::Slider slider;
-    const auto image = paintInto (18, 18, juce::Colours::black, [&] (juce::Graphics& g)
-                                  { lookAndFeel.drawRotarySlider (g, 0, 0, 18, 18, 1.0f, startAngle, endAngle, slider); });
+    const auto image = paintInto (18, 18, juce::Colours::black, [&] (juce::Graphics& g) {
+        lookAndFeel.drawRotarySlider (g, 0, 0, 18, 18, 1.0f, startAngle, endAngle, slider);
+    });
     int lit = 0;
     for (int y = 0; y < 18; ++y)
         for (int x = 0; x < 18; ++x)
@@ -185,8 +187,8 @@ namespace
 juce::Image paintButton (juce::TextButton& button, bool highlighted, bool down)
 {
     ArcadeLookAndFeel lookAndFeel;
-    return paintInto (button.getWidth(), button.getHeight(), juce::Colours::black, [&] (juce::Graphics& g)
-                      { lookAndFeel.drawButtonBackground (g, button, {}, highlighted, down); });
+    return paintInto (button.getWidth(), button.getHeight(), juce::Colours::black,
+                      [&] (juce::Graphics& g) { lookAndFeel.drawButtonBackground (g, button, {}, highlighted, down); });
 }
 } // namespace
 

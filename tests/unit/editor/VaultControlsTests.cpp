@@ -59,9 +59,9 @@ struct VaultPanel : ::testing::Test
 TEST (VaultTexts, theClockCountsWholeSecondsAsMinutesAndSeconds)
 {
     const std::pair<double, const char*> cases[] = {
-        { 0.0, "STOP 0:00" },   { 0.99, "STOP 0:00" },  { 7.0, "STOP 0:07" },   { 59.99, "STOP 0:59" },
-        { 60.0, "STOP 1:00" },  { 65.9, "STOP 1:05" },  { 754.0, "STOP 12:34" }, { 6000.0, "STOP 100:00" },
-        { -3.0, "STOP 0:00" },
+        { 0.0, "STOP 0:00" },    { 0.99, "STOP 0:00" },     { 7.0, "STOP 0:07" },
+        { 59.99, "STOP 0:59" },  { 60.0, "STOP 1:00" },     { 65.9, "STOP 1:05" },
+        { 754.0, "STOP 12:34" }, { 6000.0, "STOP 100:00" }, { -3.0, "STOP 0:00" },
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ (vault::clockText (seconds), text) << seconds;
@@ -73,7 +73,8 @@ TEST (VaultTexts, theClockCountsWholeSecondsAsMinutesAndSeconds)
 TEST (VaultTexts, namesComeFromTheFileInCapitals)
 {
     const auto vaultFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Quorvel Vault");
-    EXPECT_EQ (vault::vaulted (vaultFolder.getChildFile ("Kick TAKE 001.wav").getFullPathName()), "VAULTED / KICK TAKE 001.WAV");
+    EXPECT_EQ (vault::vaulted (vaultFolder.getChildFile ("Kick TAKE 001.wav").getFullPathName()),
+               "VAULTED / KICK TAKE 001.WAV");
     EXPECT_EQ (vault::printed (vaultFolder.getChildFile ("KICK C3.wav").getFullPathName()), "PRINTED / KICK C3.WAV");
     EXPECT_EQ (vault::kitPrinted (vaultFolder.getChildFile ("KICK KIT MINOR C3").getFullPathName()),
                "KIT PRINTED / KICK KIT MINOR C3 / 8 PADS");
@@ -90,11 +91,14 @@ TEST_F (VaultPanel, theFormatButtonsWriteTheVaultSettingsThatTheHostStateKeeps)
         juce::TextButton& button;
         std::vector<const char*> texts, statuses;
     } cases[] = {
-        { buttons().stereo, { "MONO", "STEREO", "MONO" },
+        { buttons().stereo,
+          { "MONO", "STEREO", "MONO" },
           { "VAULT CUTS MONO (L+R)", "VAULT CUTS STEREO", "VAULT CUTS MONO (L+R)" } },
-        { buttons().bits, { "24 BIT", "16 BIT", "24 BIT" },
+        { buttons().bits,
+          { "24 BIT", "16 BIT", "24 BIT" },
           { "VAULT CUTS 24-BIT", "VAULT CUTS 16-BIT (S2400 NATIVE)", "VAULT CUTS 24-BIT" } },
-        { buttons().kitScale, { "MAJOR", "CHROMATIC", "MINOR" },
+        { buttons().kitScale,
+          { "MAJOR", "CHROMATIC", "MINOR" },
           { "KIT PADS FOLLOW MAJOR FROM THE ROOT", "KIT PADS FOLLOW CHROMATIC FROM THE ROOT",
             "KIT PADS FOLLOW MINOR FROM THE ROOT" } },
     };
@@ -165,11 +169,12 @@ TEST_F (VaultPanel, aTakeRunsItsClockAndIsAnnouncedOnceWhenFiled)
 
     processBlocks ((int) (0.5 * rate) / blockSize, false);
     statuses.clear();
-    ASSERT_TRUE (runMessageLoopUntil ([this]
-    {
-        panel.pollVaultState();
-        return ! statuses.isEmpty();
-    }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil (
+        [this] {
+            panel.pollVaultState();
+            return ! statuses.isEmpty();
+        },
+        10000));
 
     const auto wavs = vaultWavs();
     ASSERT_EQ (wavs.size(), 1);
@@ -229,9 +234,9 @@ TEST_F (VaultPanel, theOpenVaultButtonHasItsHandlerAndTheButtonsTheirPlaces)
     EXPECT_EQ (buttons().printKit.getComponentID(), "vaultPrintKit");
 
     const std::pair<juce::TextButton*, juce::Rectangle<int>> places[] = {
-        { &buttons().record, { 11, 126, 95, 28 } },   { &buttons().printToken, { 108, 126, 95, 28 } },
-        { &buttons().printKit, { 205, 126, 95, 28 } }, { &buttons().stereo, { 11, 156, 70, 24 } },
-        { &buttons().bits, { 83, 156, 70, 24 } },      { &buttons().kitScale, { 155, 156, 70, 24 } },
+        { &buttons().record, { 11, 126, 95, 28 } },     { &buttons().printToken, { 108, 126, 95, 28 } },
+        { &buttons().printKit, { 205, 126, 95, 28 } },  { &buttons().stereo, { 11, 156, 70, 24 } },
+        { &buttons().bits, { 83, 156, 70, 24 } },       { &buttons().kitScale, { 155, 156, 70, 24 } },
         { &buttons().openVault, { 227, 156, 73, 24 } },
     };
     for (const auto& [button, bounds] : places)

@@ -29,7 +29,10 @@ HandleValues values (double trimStart, double trimEnd, double fadeInMs = 0.0, do
     return v;
 }
 
-float xOf (double frame) { return 7.0f + (float) (frame / frames * 696.0); }
+float xOf (double frame)
+{
+    return 7.0f + (float) (frame / frames * 696.0);
+}
 } // namespace
 
 TEST (WaveformHandles, whereEachHandleSits)
@@ -94,13 +97,13 @@ TEST (WaveformHandles, hitAreas)
         float x;
         DragMode expected;
     } cases[] = {
-        { 100.0f, DragMode::trimStart }, { 90.5f, DragMode::trimStart }, { 90.0f, DragMode::none },
-        { 102.0f, DragMode::trimStart }, { 103.0f, DragMode::trimStart },   // equal distance: the trim wins
+        { 100.0f, DragMode::trimStart }, { 90.5f, DragMode::trimStart },  { 90.0f, DragMode::none },
+        { 102.0f, DragMode::trimStart }, { 103.0f, DragMode::trimStart }, // equal distance: the trim wins
         { 104.0f, DragMode::loopStart }, { 115.9f, DragMode::loopStart }, { 116.0f, DragMode::none },
-        { 403.0f, DragMode::loopEnd },                                       // equal distance: the loop wins
-        { 404.0f, DragMode::fadeIn },    { 415.0f, DragMode::fadeIn },
-        { 588.0f, DragMode::fadeOut },   { 591.0f, DragMode::trimEnd },     { 609.9f, DragMode::trimEnd },
-        { 610.0f, DragMode::none },      { 300.0f, DragMode::none },
+        { 403.0f, DragMode::loopEnd }, // equal distance: the loop wins
+        { 404.0f, DragMode::fadeIn },    { 415.0f, DragMode::fadeIn },    { 588.0f, DragMode::fadeOut },
+        { 591.0f, DragMode::trimEnd },   { 609.9f, DragMode::trimEnd },   { 610.0f, DragMode::none },
+        { 300.0f, DragMode::none },
     };
     for (const auto& c : cases)
         EXPECT_EQ (handles::hitTest (at, c.x), c.expected) << c.x;
@@ -126,17 +129,17 @@ TEST (WaveformHandles, dragLimits)
         double trimStart, trimEnd, loopStart, loopEnd, fadeInMs, fadeOutMs;
     } cases[] = {
         { DragMode::trimStart, 5000, false, 5000, 30000, 15000, 25000, 50, 60 },
-        { DragMode::trimStart, 40000, false, 29968, 30000, 15000, 25000, 50, 60 },   // 32 frames before the end
+        { DragMode::trimStart, 40000, false, 29968, 30000, 15000, 25000, 50, 60 }, // 32 frames before the end
         { DragMode::trimEnd, 45000, false, 10000, 45000, 15000, 25000, 50, 60 },
-        { DragMode::trimEnd, 100, false, 10000, 10032, 15000, 25000, 50, 60 },       // 32 frames after the start
+        { DragMode::trimEnd, 100, false, 10000, 10032, 15000, 25000, 50, 60 }, // 32 frames after the start
         { DragMode::loopStart, 12000, false, 10000, 30000, 12000, 25000, 50, 60 },
-        { DragMode::loopStart, 2000, false, 10000, 30000, 10000, 25000, 50, 60 },    // sticks to the trim start
-        { DragMode::loopStart, 28000, false, 10000, 30000, 24744, 25000, 50, 60 },   // 256 frames before the end
+        { DragMode::loopStart, 2000, false, 10000, 30000, 10000, 25000, 50, 60 },  // sticks to the trim start
+        { DragMode::loopStart, 28000, false, 10000, 30000, 24744, 25000, 50, 60 }, // 256 frames before the end
         { DragMode::loopEnd, 29000, false, 10000, 30000, 15000, 29000, 50, 60 },
-        { DragMode::loopEnd, 47000, false, 10000, 30000, 15000, 30000, 50, 60 },     // sticks to the trim end
-        { DragMode::loopEnd, 15100, false, 10000, 30000, 15000, 15256, 50, 60 },     // at least 256 frames
-        { DragMode::fadeIn, 14800, false, 10000, 30000, 15000, 25000, 100, 60 },     // 4800 frames at 48 kHz
-        { DragMode::fadeIn, 25200, true, 10000, 30000, 15000, 25000, 100, 60 },      // reversed: from the trim end
+        { DragMode::loopEnd, 47000, false, 10000, 30000, 15000, 30000, 50, 60 }, // sticks to the trim end
+        { DragMode::loopEnd, 15100, false, 10000, 30000, 15000, 15256, 50, 60 }, // at least 256 frames
+        { DragMode::fadeIn, 14800, false, 10000, 30000, 15000, 25000, 100, 60 }, // 4800 frames at 48 kHz
+        { DragMode::fadeIn, 25200, true, 10000, 30000, 15000, 25000, 100, 60 },  // reversed: from the trim end
         { DragMode::fadeIn, 5000, false, 10000, 30000, 15000, 25000, 0, 60 },
         { DragMode::fadeOut, 18000, false, 10000, 30000, 15000, 25000, 50, 250 },
         { DragMode::fadeOut, 22000, true, 10000, 30000, 15000, 25000, 50, 250 },
@@ -169,8 +172,8 @@ TEST (WaveformHandles, aReleaseNearTheSamplesEdgesLeavesItUntrimmed)
     {
         double trimStart, trimEnd, start, end;
     } cases[] = {
-        { 0.5, frames, -1, -1 },          { 1.0, frames - 1, -1, -1 },   { 1.5, frames - 1.5, 1.5, frames - 1.5 },
-        { 12000, 36000, 12000, 36000 },   { 0, frames + 10, -1, -1 },
+        { 0.5, frames, -1, -1 },        { 1.0, frames - 1, -1, -1 }, { 1.5, frames - 1.5, 1.5, frames - 1.5 },
+        { 12000, 36000, 12000, 36000 }, { 0, frames + 10, -1, -1 },
     };
     for (const auto& c : cases)
     {
@@ -200,7 +203,7 @@ TEST (WaveformHandles, theScreenShowsADragsCopiesOnlyForWhatItMoves)
 
     const auto idle = handles::shown (processor, DragMode::none, drag);
     EXPECT_EQ (idle.trimStart, 0.0);
-    EXPECT_EQ (idle.trimEnd, 0.0);   // no sample: the end of nothing
+    EXPECT_EQ (idle.trimEnd, 0.0); // no sample: the end of nothing
     EXPECT_EQ (idle.fadeInMs, 10.0);
     EXPECT_EQ (idle.loopStart, 1000.0);
 

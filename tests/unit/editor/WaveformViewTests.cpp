@@ -8,7 +8,7 @@ using namespace qv;
 
 namespace
 {
-constexpr float width = 696.0f;   // the screen at the cabinet's design size
+constexpr float width = 696.0f; // the screen at the cabinet's design size
 
 WaveformView viewOf (double frames, uint64_t generation = 1)
 {
@@ -38,10 +38,10 @@ TEST (WaveformView, framesAndPositionsAtSeveralZoomsAndPans)
         double start, length, frame;
         float x;
     } cases[] = {
-        { 0, 10000, 0, 7.0f },         { 0, 10000, 5000, 355.0f },      { 0, 10000, 10000, 703.0f },
-        { 0, 10000, 2500, 181.0f },    { 0, 5000, 2500, 355.0f },       { 2500, 5000, 2500, 7.0f },
-        { 2500, 5000, 5000, 355.0f },  { 2500, 5000, 7500, 703.0f },    { 2500, 5000, 0, -341.0f },
-        { 5000, 5000, 10000, 703.0f }, { 8750, 1250, 9375, 355.0f },    { 0, 625, 625, 703.0f },
+        { 0, 10000, 0, 7.0f },         { 0, 10000, 5000, 355.0f },   { 0, 10000, 10000, 703.0f },
+        { 0, 10000, 2500, 181.0f },    { 0, 5000, 2500, 355.0f },    { 2500, 5000, 2500, 7.0f },
+        { 2500, 5000, 5000, 355.0f },  { 2500, 5000, 7500, 703.0f }, { 2500, 5000, 0, -341.0f },
+        { 5000, 5000, 10000, 703.0f }, { 8750, 1250, 9375, 355.0f }, { 0, 625, 625, 703.0f },
     };
     for (const auto& c : cases)
     {
@@ -80,13 +80,12 @@ TEST (WaveformView, zoomingKeepsTheFrameUnderTheMouse)
         float x;
         double start, length;
     } cases[] = {
-        { 0.5, 355.0f, 2500.0, 5000.0 },   // "+": centred on the screen's middle
-        { 0.5, 181.0f, 1250.0, 5000.0 },   // a quarter across: frame 2500 stays there
-        { 0.5, 7.0f, 0.0, 5000.0 },
-        { 0.5, 703.0f, 5000.0, 5000.0 },
-        { 0.72, 355.0f, 1400.0, 7200.0 },  // one wheel step of 0.25
-        { 2.0, 355.0f, 0.0, 10000.0 },     // "-" stops at the whole sample
-        { 0.01, 355.0f, 4872.0, 256.0 },   // and zooming in at 256 frames
+        { 0.5, 355.0f, 2500.0, 5000.0 }, // "+": centred on the screen's middle
+        { 0.5, 181.0f, 1250.0, 5000.0 }, // a quarter across: frame 2500 stays there
+        { 0.5, 7.0f, 0.0, 5000.0 },       { 0.5, 703.0f, 5000.0, 5000.0 },
+        { 0.72, 355.0f, 1400.0, 7200.0 }, // one wheel step of 0.25
+        { 2.0, 355.0f, 0.0, 10000.0 },    // "-" stops at the whole sample
+        { 0.01, 355.0f, 4872.0, 256.0 },  // and zooming in at 256 frames
     };
     for (const auto& c : cases)
     {
@@ -194,12 +193,8 @@ TEST (WaveformView, theZoomBarShowsTheVisiblePart)
         bool visible;
         float x, barWidth;
     } cases[] = {
-        { 0, 10000, false, 0.0f, 0.0f },
-        { 2500, 5000, true, 181.0f, 348.0f },
-        { 0, 5000, true, 7.0f, 348.0f },
-        { 5000, 5000, true, 355.0f, 348.0f },
-        { 0, 625, true, 7.0f, 43.5f },
-        { 9375, 625, true, 659.5f, 43.5f },
+        { 0, 10000, false, 0.0f, 0.0f },      { 2500, 5000, true, 181.0f, 348.0f }, { 0, 5000, true, 7.0f, 348.0f },
+        { 5000, 5000, true, 355.0f, 348.0f }, { 0, 625, true, 7.0f, 43.5f },        { 9375, 625, true, 659.5f, 43.5f },
     };
     for (const auto& c : cases)
     {

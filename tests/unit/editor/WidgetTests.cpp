@@ -15,21 +15,11 @@ TEST (CompactText, shortFormsThatFitTheValueBox)
         double value;
         const char* text;
     } cases[] = {
-        { "lofiMix", 100.0, "100%" },
-        { "lofiMix", 37.5, "37.5%" },
-        { "lofiMix", 0.0, "0%" },
-        { "attack", 9.999, "10.00" },
-        { "attack", 99.96, "100.0" },
-        { "attack", 10000.0, "10.0k" },
-        { "tuneFine", -12.0, "-12.0" },
-        { "lofiRate", 26040.0, "26.0k" },
-        { "filterLP", 20000.0, "20.0k" },
-        { "decay", 350.0, "350" },
-        { "decay", 123.456, "123.456" },
-        { "decay", 1234.567, "1234.57" },
-        { "tuneFine", -3.2, "-3.20" },
-        { "sustain", 1.0, "1.00" },
-        { "glideTime", 12.5, "12.5" },
+        { "lofiMix", 100.0, "100%" },     { "lofiMix", 37.5, "37.5%" },     { "lofiMix", 0.0, "0%" },
+        { "attack", 9.999, "10.00" },     { "attack", 99.96, "100.0" },     { "attack", 10000.0, "10.0k" },
+        { "tuneFine", -12.0, "-12.0" },   { "lofiRate", 26040.0, "26.0k" }, { "filterLP", 20000.0, "20.0k" },
+        { "decay", 350.0, "350" },        { "decay", 123.456, "123.456" },  { "decay", 1234.567, "1234.57" },
+        { "tuneFine", -3.2, "-3.20" },    { "sustain", 1.0, "1.00" },       { "glideTime", 12.5, "12.5" },
         { "tuneCoarse", -24.0, "-24.0" },
     };
     for (const auto& c : cases)
@@ -43,8 +33,8 @@ TEST (CompactText, typedTextsAreReadAsTheBoxShowsThem)
         const char* text;
         double value;
     } cases[] = {
-        { "15.0k", 15000.0 }, { "22.0k", 22000.0 }, { "50%", 50.0 }, { "250 ms", 250.0 }, { "250ms", 250.0 },
-        { " 1.5 K ", 1500.0 }, { "-12.0", -12.0 }, { "350", 350.0 }, { "37.5 %", 37.5 },
+        { "15.0k", 15000.0 },  { "22.0k", 22000.0 }, { "50%", 50.0 },  { "250 ms", 250.0 }, { "250ms", 250.0 },
+        { " 1.5 K ", 1500.0 }, { "-12.0", -12.0 },   { "350", 350.0 }, { "37.5 %", 37.5 },
     };
     for (const auto& c : cases)
     {
@@ -92,10 +82,8 @@ TEST_F (KnobFixture, typedTextsSetTheValuesTheyName)
         float value;
         const char* shownAfter;
     } cases[] = {
-        { "filterLP", "15.0k", 15000.0f, "15.0k" },
-        { "lofiRate", "22.0k", 22000.0f, "22.0k" },
-        { "lofiMix", "50%", 50.0f, "50%" },
-        { "attack", "250 ms", 250.0f, "250" },
+        { "filterLP", "15.0k", 15000.0f, "15.0k" }, { "lofiRate", "22.0k", 22000.0f, "22.0k" },
+        { "lofiMix", "50%", 50.0f, "50%" },         { "attack", "250 ms", 250.0f, "250" },
         { "filterHP", "1.2k", 1200.0f, "1200" },
     };
 
@@ -207,7 +195,10 @@ struct SwitchFixture : ::testing::Test
     }
 
     /** Writes a raw value straight into the tree's atomic, as no parameter would allow. */
-    void forceRaw (const char* id, float value) { processor.getParameterTree().getRawParameterValue (id)->store (value); }
+    void forceRaw (const char* id, float value)
+    {
+        processor.getParameterTree().getRawParameterValue (id)->store (value);
+    }
 };
 } // namespace
 
@@ -219,8 +210,8 @@ TEST_F (SwitchFixture, theLitSegmentFollowsTheRoundedValue)
         float raw;
         std::vector<bool> lit;
     } cases[] = {
-        { 0.0f, { true, false, false } }, { 1.0f, { false, true, false } }, { 2.0f, { false, false, true } },
-        { 0.5f, { true, false, false } }, { 1.5f, { false, false, true } }, { 2.5f, { false, false, true } },
+        { 0.0f, { true, false, false } },  { 1.0f, { false, true, false } }, { 2.0f, { false, false, true } },
+        { 0.5f, { true, false, false } },  { 1.5f, { false, false, true } }, { 2.5f, { false, false, true } },
         { -3.0f, { true, false, false } }, { 7.0f, { false, false, true } },
     };
     for (const auto& c : cases)
@@ -369,15 +360,14 @@ TEST (CoreMedallion, ringAndRestingGlow)
 TEST (GruskDrawer, hairlineOnlyWhenWideEnough)
 {
     GruskDrawer drawer;
-    const auto hairlineAt = [&] (int width)
-    {
+    const auto hairlineAt = [&] (int width) {
         drawer.setBounds (0, 0, width, 200);
         const auto image = snapshot (drawer);
         return image.getPixelAt (262, 35);
     };
 
     const auto wide = hairlineAt (1373);
-    EXPECT_GT (wide.getBlue(), wide.getRed() + 20);   // cyan over the tray
+    EXPECT_GT (wide.getBlue(), wide.getRed() + 20); // cyan over the tray
     const auto narrow = hairlineAt (447);
     EXPECT_LT (colourDistance (narrow, juce::Colour (0xFF131A20)), 4);
 }

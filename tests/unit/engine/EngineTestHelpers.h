@@ -32,10 +32,22 @@ struct TimedEvent
     juce::MidiMessage message;
 };
 
-inline TimedEvent noteOnAt (int64_t at, int note, int velocity = 127) { return { at, juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity) }; }
-inline TimedEvent noteOffAt (int64_t at, int note) { return { at, juce::MidiMessage::noteOff (1, note) }; }
-inline TimedEvent bendAt (int64_t at, int value) { return { at, juce::MidiMessage::pitchWheel (1, value) }; }
-inline TimedEvent controllerAt (int64_t at, int cc) { return { at, juce::MidiMessage::controllerEvent (1, cc, 0) }; }
+inline TimedEvent noteOnAt (int64_t at, int note, int velocity = 127)
+{
+    return { at, juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity) };
+}
+inline TimedEvent noteOffAt (int64_t at, int note)
+{
+    return { at, juce::MidiMessage::noteOff (1, note) };
+}
+inline TimedEvent bendAt (int64_t at, int value)
+{
+    return { at, juce::MidiMessage::pitchWheel (1, value) };
+}
+inline TimedEvent controllerAt (int64_t at, int cc)
+{
+    return { at, juce::MidiMessage::controllerEvent (1, cc, 0) };
+}
 
 /** Renders `total` samples in blocks of `blockSize`, each event placed at its absolute sample.
     `beforeBlock` runs before every block with the block's first sample. */
@@ -62,5 +74,8 @@ inline juce::AudioBuffer<float> renderEvents (VoiceEngine& engine, const std::ve
     return result;
 }
 
-inline double semitoneRatio (double semitones) { return std::pow (2.0, semitones / 12.0); }
+inline double semitoneRatio (double semitones)
+{
+    return std::pow (2.0, semitones / 12.0);
+}
 } // namespace qv::test

@@ -49,8 +49,8 @@ constexpr float shifterGainBound = 1.25f;
     1.007, where a tap's read position used to land a hair below the start of the delay line. */
 std::vector<float> sweepRatios()
 {
-    std::vector<float> ratios { 0.4999f, 0.5f, 0.5001f, 0.8299f, 0.83f, 0.8301f, 1.0069f, 1.007f, 1.0071f,
-                                0.9985f, 0.9988f, 0.999f, 1.001f, 1.0012f, 1.0015f, 0.98f, 1.02f };
+    std::vector<float> ratios { 0.4999f, 0.5f,    0.5001f, 0.8299f, 0.83f,   0.8301f, 1.0069f, 1.007f, 1.0071f,
+                                0.9985f, 0.9988f, 0.999f,  1.001f,  1.0012f, 1.0015f, 0.98f,   1.02f };
     for (float r = 0.25f; r < 4.0f; r *= 1.03f)
         ratios.push_back (r);
     return ratios;
@@ -252,8 +252,7 @@ uint64_t scriptedRunHash (double sampleRate)
     const auto right = sine (330.0, sampleRate, 40000);
     const auto ratios = sweepRatios();
     uint64_t hash = 1469598103934665603ull;
-    const auto add = [&hash] (float value)
-    {
+    const auto add = [&hash] (float value) {
         uint32_t bits;
         std::memcpy (&bits, &value, sizeof (bits));
         for (int b = 0; b < 4; ++b)

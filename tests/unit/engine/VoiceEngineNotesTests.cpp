@@ -30,7 +30,10 @@ struct Player
 };
 
 /** Output level in units of 1/127: with velSens 1 the sum of the sounding voices' MIDI velocities. */
-double velocityUnitsAt (const juce::AudioBuffer<float>& out, int index) { return out.getSample (0, index) * 127.0; }
+double velocityUnitsAt (const juce::AudioBuffer<float>& out, int index)
+{
+    return out.getSample (0, index) * 127.0;
+}
 } // namespace
 
 TEST (VoiceEngineVelocity, gainFollowsVelocityAndSensitivity)
@@ -48,7 +51,8 @@ TEST (VoiceEngineVelocity, gainFollowsVelocityAndSensitivity)
         Player player (settings);
         const auto out = player.play ({ noteOnAt (0, 60, c.velocity) }, 1024);
         const double expected = c.velSens * (c.velocity / 127.0) + (1.0 - c.velSens);
-        EXPECT_NEAR (out.getSample (0, settleSamples), expected, 1.0e-5) << "velSens " << c.velSens << " velocity " << c.velocity;
+        EXPECT_NEAR (out.getSample (0, settleSamples), expected, 1.0e-5)
+            << "velSens " << c.velSens << " velocity " << c.velocity;
         EXPECT_FLOAT_EQ (player.engine.lastVelocity.load(), c.velocity / 127.0f);
     }
 }
@@ -71,11 +75,21 @@ TEST (VoiceEngineStealing, tableOfStealingOrders)
         double expectedUnits;
     };
     const std::vector<Case> cases {
-        { "fifth note steals the oldest", 4, false, { { true, 60, 1 }, { true, 61, 2 }, { true, 62, 4 }, { true, 63, 8 }, { true, 64, 16 } }, 30 },
-        { "a released voice goes first even when newer", 4, false,
-          { { true, 60, 1 }, { true, 61, 2 }, { true, 62, 4 }, { true, 63, 8 }, { false, 62, 0 }, { true, 64, 16 } }, 27 },
-        { "the older of two released voices goes first", 4, false,
-          { { true, 60, 1 }, { true, 61, 2 }, { true, 62, 4 }, { true, 63, 8 }, { false, 62, 0 }, { false, 61, 0 }, { true, 64, 16 } }, 29 },
+        { "fifth note steals the oldest",
+          4,
+          false,
+          { { true, 60, 1 }, { true, 61, 2 }, { true, 62, 4 }, { true, 63, 8 }, { true, 64, 16 } },
+          30 },
+        { "a released voice goes first even when newer",
+          4,
+          false,
+          { { true, 60, 1 }, { true, 61, 2 }, { true, 62, 4 }, { true, 63, 8 }, { false, 62, 0 }, { true, 64, 16 } },
+          27 },
+        { "the older of two released voices goes first",
+          4,
+          false,
+          { { true, 60, 1 }, { true, 61, 2 }, { true, 62, 4 }, { true, 63, 8 }, { false, 62, 0 }, { false, 61, 0 }, { true, 64, 16 } },
+          29 },
         { "limit 1", 1, false, { { true, 60, 1 }, { true, 61, 2 } }, 2 },
         { "limit 0 acts as 1", 0, false, { { true, 60, 1 }, { true, 61, 2 }, { true, 62, 4 } }, 4 },
         { "mono fades every voice out", 8, true, { { true, 60, 1 }, { true, 61, 2 }, { true, 62, 4 } }, 4 },
@@ -131,7 +145,8 @@ TEST (VoiceEngineStealing, stolenVoiceFadesLinearlyOver144Samples)
         const auto out = renderEvents (engine, { noteOnAt (0, 60, 127), noteOnAt (1000, 61, 1) }, 1400);
         const double newVoice = 1.0 / 127.0;
         for (int k = 30; k < 140; ++k)
-            ASSERT_NEAR (out.getSample (0, 1000 + k), 1.0 - (k + 1) / 144.0 + newVoice, 1.0e-4) << "rate " << rate << " k " << k;
+            ASSERT_NEAR (out.getSample (0, 1000 + k), 1.0 - (k + 1) / 144.0 + newVoice, 1.0e-4)
+                << "rate " << rate << " k " << k;
         EXPECT_NEAR (out.getSample (0, 1000 + 143), newVoice, 1.0e-5);
         EXPECT_NEAR (out.getSample (0, 1300), newVoice, 1.0e-5);
         EXPECT_EQ (engine.activeVoiceCount.load(), 1);
@@ -293,7 +308,8 @@ TEST (VoiceEngineGlide, legatoKeepsOneVoiceAndReleasesWithTheLastKey)
     settings.glideMode = 1;
     settings.release = 5.0f;
     Player player (settings);
-    const auto out = player.play ({ noteOnAt (0, 60, 127), noteOnAt (1000, 64, 64), noteOffAt (2000, 64), noteOffAt (3000, 60) }, 5000);
+    const auto out = player.play (
+        { noteOnAt (0, 60, 127), noteOnAt (1000, 64, 64), noteOffAt (2000, 64), noteOffAt (3000, 60) }, 5000);
     EXPECT_NEAR (out.getSample (0, 1500), 1.0f, 1.0e-4); // one voice, the first note's velocity
     EXPECT_NEAR (out.getSample (0, 2500), 1.0f, 1.0e-4);
     EXPECT_EQ (player.engine.lastPlayedNote.load(), 60);
@@ -325,8 +341,9 @@ TEST (VoiceEngineGlide, switchingFromOffToLegatoWithKeysHeldReleasesEveryKey)
     auto settings = flatSettings();
     settings.release = 5.0f;
     Player player (settings);
-    const auto out = renderEvents (player.engine, { noteOnAt (0, 60, 127), noteOnAt (0, 64, 127), noteOffAt (2048, 60), noteOffAt (3072, 64) },
-                                   5120, 512, 1, [&] (int64_t start) { player.engine.settings.glideMode = start >= 1024 ? 1 : 0; });
+    const auto out = renderEvents (
+        player.engine, { noteOnAt (0, 60, 127), noteOnAt (0, 64, 127), noteOffAt (2048, 60), noteOffAt (3072, 64) },
+        5120, 512, 1, [&] (int64_t start) { player.engine.settings.glideMode = start >= 1024 ? 1 : 0; });
     EXPECT_NEAR (out.getSample (0, 2000), 2.0f, 1.0e-4);
     EXPECT_NEAR (out.getSample (0, 3000), 1.0f, 1.0e-4) << "the first key's voice is released on its key";
     EXPECT_EQ (out.getSample (0, 5000), 0.0f);
@@ -342,8 +359,9 @@ TEST (VoiceEngineGlide, switchingThroughOffLeavesNoStaleHeldKey)
     // Legato: C held. Off: C released. Legato again: E pressed and released while C's release tail
     // still sounds. E's note-off must release the voice, not glide it back to a key no longer held.
     const auto mode = [&] (int64_t start) { player.engine.settings.glideMode = (start >= 1024 && start < 2048) ? 0 : 1; };
-    const auto out = renderEvents (player.engine, { noteOnAt (0, 60, 127), noteOffAt (1024, 60), noteOnAt (2048, 64, 127), noteOffAt (3072, 64) },
-                                   24000, 512, 1, mode);
+    const auto out = renderEvents (
+        player.engine, { noteOnAt (0, 60, 127), noteOffAt (1024, 60), noteOnAt (2048, 64, 127), noteOffAt (3072, 64) },
+        24000, 512, 1, mode);
     EXPECT_EQ (out.getSample (0, 23000), 0.0f);
     EXPECT_EQ (player.engine.activeVoiceCount.load(), 0);
 }

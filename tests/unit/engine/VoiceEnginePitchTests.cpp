@@ -65,7 +65,8 @@ TEST (VoiceEnginePitch, legatoGlideIsHalfWayInSemitonesMidGlideAndExactAtTheEnd)
     settings.glideTime = 200.0f;
     SinePlayer player (settings);
     const int pressE = 9600, glideSamples = 9600;
-    const auto out = renderEvents (player.engine, { noteOnAt (0, 60), noteOnAt (pressE, 64) }, pressE + glideSamples + 9600);
+    const auto out = renderEvents (player.engine, { noteOnAt (0, 60), noteOnAt (pressE, 64) },
+                                   pressE + glideSamples + 9600);
     EXPECT_NEAR (player.frequencyAround (out, pressE + glideSamples / 2, 480), sourceHz * semitoneRatio (2.0), 2.0);
     EXPECT_NEAR (zeroCrossingFrequency (out.getReadPointer (0), pressE + glideSamples + 10, 9000, engineRate),
                  sourceHz * semitoneRatio (4.0), 0.03);
@@ -79,7 +80,8 @@ TEST (VoiceEnginePitch, legatoGlidesBackToTheHeldKey)
     settings.glideTime = 50.0f;
     SinePlayer player (settings);
     const auto out = renderEvents (player.engine, { noteOnAt (0, 60), noteOnAt (4800, 67), noteOffAt (14400, 67) }, 28800);
-    EXPECT_NEAR (zeroCrossingFrequency (out.getReadPointer (0), 9600, 4800, engineRate), sourceHz * semitoneRatio (7.0), 0.05);
+    EXPECT_NEAR (zeroCrossingFrequency (out.getReadPointer (0), 9600, 4800, engineRate), sourceHz * semitoneRatio (7.0),
+                 0.05);
     EXPECT_NEAR (zeroCrossingFrequency (out.getReadPointer (0), 19200, 9600, engineRate), sourceHz, 0.05);
     EXPECT_EQ (player.engine.lastPlayedNote.load(), 60);
 }
@@ -91,7 +93,8 @@ TEST (VoiceEnginePitch, alwaysGlidesAFreshNoteFromTheLastGlideNote)
     settings.glideTime = 200.0f;
     settings.release = 5.0f;
     SinePlayer player (settings);
-    const auto out = renderEvents (player.engine, { noteOnAt (0, 72), noteOffAt (4800, 72), noteOnAt (9600, 60) }, 9600 + 19200);
+    const auto out = renderEvents (player.engine, { noteOnAt (0, 72), noteOffAt (4800, 72), noteOnAt (9600, 60) },
+                                   9600 + 19200);
     // Starts at note 72 (2 kHz) and glides down one octave over 200 ms: 6 semitones below 72 at half time.
     EXPECT_NEAR (player.frequencyAround (out, 9600 + 4800, 480), 2.0 * sourceHz * semitoneRatio (-6.0), 4.0);
     EXPECT_NEAR (zeroCrossingFrequency (out.getReadPointer (0), 9600 + 9700, 9000, engineRate), sourceHz, 0.05);
@@ -99,7 +102,12 @@ TEST (VoiceEnginePitch, alwaysGlidesAFreshNoteFromTheLastGlideNote)
 
 TEST (VoiceEnginePitch, alwaysHasNoGlideSourceAfterAllNotesOffAllSoundOffOrReset)
 {
-    enum class Forget { allNotesOff, allSoundOff, reset };
+    enum class Forget
+    {
+        allNotesOff,
+        allSoundOff,
+        reset
+    };
     for (const auto forget : { Forget::allNotesOff, Forget::allSoundOff, Forget::reset })
     {
         auto settings = flatSettings();
@@ -130,7 +138,8 @@ TEST (VoiceEnginePitch, legatoRetargetRestartsThePitchDrop)
     settings.dropTime = 100.0f;
     SinePlayer player (settings);
     const int retargetAt = 9600, dropSamples = 4800;
-    const auto out = renderEvents (player.engine, { noteOnAt (0, 60), noteOnAt (retargetAt, 67) }, retargetAt + 2 * dropSamples + 4800);
+    const auto out = renderEvents (player.engine, { noteOnAt (0, 60), noteOnAt (retargetAt, 67) },
+                                   retargetAt + 2 * dropSamples + 4800);
     EXPECT_NEAR (zeroCrossingFrequency (out.getReadPointer (0), 4800, 4800, engineRate), sourceHz * 0.5, 0.05)
         << "the first note's drop is complete";
     // Half-way through the restarted drop the new note sounds 6 semitones below its own pitch; a
@@ -178,7 +187,8 @@ TEST (VoiceEnginePitch, tuningTable)
         int note;
         int root;
     };
-    for (const Case c : { Case { 7, 50.0f, 60, 60 }, Case { -12, -100.0f, 60, 60 }, Case { 0, 25.0f, 48, 60 }, Case { 3, 0.0f, 62, 50 } })
+    for (const Case c : { Case { 7, 50.0f, 60, 60 }, Case { -12, -100.0f, 60, 60 }, Case { 0, 25.0f, 48, 60 },
+                          Case { 3, 0.0f, 62, 50 } })
     {
         auto settings = flatSettings();
         settings.tuneCoarse = c.coarse;
@@ -206,10 +216,10 @@ TEST (VoiceEngineSettings, valuesThatAreNotFiniteActAsTheirDefaults)
 {
     // Glide, drop, the envelope, tuning and velocity are all heard in this phrase.
     const std::vector<TimedEvent> phrase { noteOnAt (0, 60, 100), noteOnAt (2000, 67, 80), noteOffAt (6000, 67),
-                                           noteOffAt (7000, 60), noteOnAt (9000, 62, 50), noteOffAt (11000, 62) };
+                                           noteOffAt (7000, 60),  noteOnAt (9000, 62, 50), noteOffAt (11000, 62) };
     const std::pair<const char*, float EngineSettings::*> fields[] = {
-        { "attack", &EngineSettings::attack }, { "decay", &EngineSettings::decay },
-        { "sustain", &EngineSettings::sustain }, { "release", &EngineSettings::release },
+        { "attack", &EngineSettings::attack },     { "decay", &EngineSettings::decay },
+        { "sustain", &EngineSettings::sustain },   { "release", &EngineSettings::release },
         { "tuneFine", &EngineSettings::tuneFine }, { "glideTime", &EngineSettings::glideTime },
         { "dropTime", &EngineSettings::dropTime }, { "velSens", &EngineSettings::velSens },
     };

@@ -25,8 +25,7 @@ struct FreeTrackingAllocator
     FreeTrackingAllocator() = default;
     template <typename U>
     FreeTrackingAllocator (const FreeTrackingAllocator<U>&) noexcept
-    {
-    }
+    {}
     T* allocate (std::size_t n) { return std::allocator<T>().allocate (n); }
     void deallocate (T* p, std::size_t n) noexcept
     {

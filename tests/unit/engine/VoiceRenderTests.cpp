@@ -60,12 +60,14 @@ TEST (AntiAliasDesign, cascadeIsATwelfthOrderButterworth)
     for (const double rate : { 1.0, 2.0, 4.0, 16.0 })
     {
         voice.antiAlias.design (rate, 48000.0);
-        for (const double hz : { 100.0, 1000.0, 0.5 * voice.antiAlias.cutoff, voice.antiAlias.cutoff, 1.2 * voice.antiAlias.cutoff, 1.5 * voice.antiAlias.cutoff })
+        for (const double hz : { 100.0, 1000.0, 0.5 * voice.antiAlias.cutoff, voice.antiAlias.cutoff,
+                                 1.2 * voice.antiAlias.cutoff, 1.5 * voice.antiAlias.cutoff })
         {
             if (hz >= 24000.0)
                 continue;
             const double expected = butterworthMagnitude (hz, voice.antiAlias.cutoff, 48000.0);
-            EXPECT_NEAR (toDecibels (cascadeMagnitude (voice, hz, 48000.0)), toDecibels (expected), 0.01) << rate << " " << hz;
+            EXPECT_NEAR (toDecibels (cascadeMagnitude (voice, hz, 48000.0)), toDecibels (expected), 0.01)
+                << rate << " " << hz;
         }
         EXPECT_NEAR (toDecibels (cascadeMagnitude (voice, voice.antiAlias.cutoff, 48000.0)), -3.0103, 0.01);
     }
@@ -100,7 +102,8 @@ TEST (AntiAliasRender, fourKilohertzAnOctaveUpKeepsItsLevelAtEightKilohertz)
     const auto out = renderEvents (engine, { noteOnAt (0, 72) }, 24000);
 
     EXPECT_NEAR (dominantFrequency (out.getReadPointer (0, 4000), 16384, engineRate), 8000.0, 1.0);
-    const double level = toDecibels (rms (out.getReadPointer (0, 4000), 19200) / rms (sample->buffer.getReadPointer (0, 4000), 19200));
+    const double level = toDecibels (rms (out.getReadPointer (0, 4000), 19200)
+                                     / rms (sample->buffer.getReadPointer (0, 4000), 19200));
     EXPECT_NEAR (level, 0.0, 0.2);
 }
 
@@ -139,9 +142,10 @@ TEST (VoiceRenderBlocks, blockSizes1And64And512RenderIdenticalAudio)
     looped->loopEnd = 20000;
 
     const std::vector<TimedEvent> events {
-        noteOnAt (0, 60, 100), noteOnAt (37, 64, 90), noteOnAt (700, 67, 30), noteOnAt (701, 71, 127), noteOffAt (2000, 64),
-        noteOnAt (2500, 48, 80), noteOnAt (3333, 84, 60), noteOffAt (5000, 60), noteOnAt (9000, 55, 70), controllerAt (15000, 123),
-        noteOnAt (15500, 62, 110), controllerAt (20000, 120), noteOnAt (20100, 59, 127),
+        noteOnAt (0, 60, 100),     noteOnAt (37, 64, 90),     noteOnAt (700, 67, 30),    noteOnAt (701, 71, 127),
+        noteOffAt (2000, 64),      noteOnAt (2500, 48, 80),   noteOnAt (3333, 84, 60),   noteOffAt (5000, 60),
+        noteOnAt (9000, 55, 70),   controllerAt (15000, 123), noteOnAt (15500, 62, 110), controllerAt (20000, 120),
+        noteOnAt (20100, 59, 127),
     };
     for (const bool stretch : { false, true })
     {

@@ -46,10 +46,12 @@ void expectCompleteContent (const juce::File& content)
     EXPECT_EQ (entryNames (samples), expectedSampleNames());
     EXPECT_EQ (entryNames (presets), expectedPresetFileNames());
     for (const auto& sample : expectedSamples)
-        EXPECT_TRUE (samples.getChildFile (sample.fileName).hasIdenticalContentTo (renderedSamples().getChildFile (sample.fileName)))
+        EXPECT_TRUE (
+            samples.getChildFile (sample.fileName).hasIdenticalContentTo (renderedSamples().getChildFile (sample.fileName)))
             << sample.fileName;
     for (const auto& preset : expectedPresets)
-        checkPresetFile (presets.getChildFile (juce::String (preset.name) + ".quorvel"), preset, samples, defaultParameters());
+        checkPresetFile (presets.getChildFile (juce::String (preset.name) + ".quorvel"), preset, samples,
+                         defaultParameters());
 
     juce::MemoryBlock marker;
     ASSERT_TRUE (content.getChildFile (markerName).loadFileAsData (marker));
@@ -64,7 +66,8 @@ bool holdsCompleteSet (const juce::File& content)
     if (! content.getChildFile (markerName).existsAsFile())
         return false;
     for (const auto& sample : expectedSamples)
-        if (content.getChildFile ("Factory Samples").getChildFile (sample.fileName).getSize() != 104 + 3 * (juce::int64) sample.frames)
+        if (content.getChildFile ("Factory Samples").getChildFile (sample.fileName).getSize()
+            != 104 + 3 * (juce::int64) sample.frames)
             return false;
     for (const auto& preset : expectedPresets)
         if (content.getChildFile ("Factory Presets").getChildFile (juce::String (preset.name) + ".quorvel").getSize() <= 0)
@@ -118,7 +121,8 @@ TEST (FactoryContent, firstRunOnAMissingFolderLaysOutEverythingAndTheMarker)
 
     qv::installFactoryContent (content, defaultParameters());
 
-    EXPECT_EQ (entryNames (content), (juce::StringArray { "Factory Presets", "Factory Samples", "User Presets", markerName }));
+    EXPECT_EQ (entryNames (content),
+               (juce::StringArray { "Factory Presets", "Factory Samples", "User Presets", markerName }));
     EXPECT_TRUE (content.getChildFile ("User Presets").isDirectory());
     EXPECT_TRUE (entryNames (content.getChildFile ("User Presets")).isEmpty());
     expectCompleteContent (content);
@@ -141,7 +145,9 @@ TEST (FactoryContent, constructingTheProcessorInstallsIntoTheContentFolder)
     const auto content = root.file ("content");
     const qv::test::ScopedEnvironment environment ("QUORVEL_CONTENT_DIR", content.getFullPathName());
 
-    { qv::QuorvelProcessor processor; }
+    {
+        qv::QuorvelProcessor processor;
+    }
 
     EXPECT_TRUE (content.getChildFile ("User Presets").isDirectory());
     expectCompleteContent (content);
@@ -151,14 +157,18 @@ TEST (FactoryContent, aSecondConstructionRewritesNothing)
 {
     const qv::test::TempFolder content;
     const qv::test::ScopedEnvironment environment ("QUORVEL_CONTENT_DIR", content.get().getFullPathName());
-    { qv::QuorvelProcessor processor; }
+    {
+        qv::QuorvelProcessor processor;
+    }
 
     auto files = factoryFiles (content.get());
     files.add (content.file (markerName));
     backdate (files);
     const auto layoutBefore = entryNames (content.get());
 
-    { qv::QuorvelProcessor processor; }
+    {
+        qv::QuorvelProcessor processor;
+    }
 
     for (const auto& file : files)
         EXPECT_EQ (file.getLastModificationTime(), longAgo) << file.getFullPathName();
@@ -184,7 +194,9 @@ TEST (FactoryContent, aDeletedMarkerRegeneratesEverythingAndLeavesUserPresetsByt
 {
     const qv::test::TempFolder content;
     const qv::test::ScopedEnvironment environment ("QUORVEL_CONTENT_DIR", content.get().getFullPathName());
-    { qv::QuorvelProcessor processor; }
+    {
+        qv::QuorvelProcessor processor;
+    }
 
     const auto userPreset = content.file ("User Presets/My Sound.quorvel");
     const juce::String userBytes ("<?xml version=\"1.0\"?>\r\n<Quorvel presetName=\"My Sound\"/>\r\n");
@@ -196,7 +208,9 @@ TEST (FactoryContent, aDeletedMarkerRegeneratesEverythingAndLeavesUserPresetsByt
     ASSERT_TRUE (content.file ("Factory Samples/QV Bell C4.wav").deleteFile());
     ASSERT_TRUE (content.file (markerName).deleteFile());
 
-    { qv::QuorvelProcessor processor; }
+    {
+        qv::QuorvelProcessor processor;
+    }
 
     for (const auto& file : factory)
         EXPECT_GT (file.getLastModificationTime(), longAgo) << file.getFullPathName();
@@ -249,8 +263,7 @@ struct BlockedFileCase
 };
 
 class FactoryContentBlocked : public ::testing::TestWithParam<BlockedFileCase>
-{
-};
+{};
 
 TEST_P (FactoryContentBlocked, noMarkerWhileAFileCouldNotBeWrittenAndTheNextStartCompletesTheSet)
 {
@@ -271,8 +284,10 @@ TEST_P (FactoryContentBlocked, noMarkerWhileAFileCouldNotBeWrittenAndTheNextStar
 }
 
 INSTANTIATE_TEST_SUITE_P (Files, FactoryContentBlocked,
-                          ::testing::Values (BlockedFileCase { "sample", "Factory Samples/QV Kick SP.wav", "Factory Presets", expectedPresetFileNames },
-                                             BlockedFileCase { "preset", "Factory Presets/Fairlight Vox.quorvel", "Factory Samples", expectedSampleNames }),
+                          ::testing::Values (BlockedFileCase { "sample", "Factory Samples/QV Kick SP.wav",
+                                                               "Factory Presets", expectedPresetFileNames },
+                                             BlockedFileCase { "preset", "Factory Presets/Fairlight Vox.quorvel",
+                                                               "Factory Samples", expectedSampleNames }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.label); });
 
 TEST (FactoryContent, ofEightProcessesInstallingAtOnceOneGeneratesAndTheOthersFindTheSetComplete)
@@ -308,7 +323,7 @@ TEST (FactoryContent, ofEightProcessesInstallingAtOnceOneGeneratesAndTheOthersFi
     }
 
     ::close (startGate[0]);
-    ::close (startGate[1]);   // every child's read returns now
+    ::close (startGate[1]); // every child's read returns now
 
     std::vector<int> statuses;
     for (const auto pid : children)
@@ -324,7 +339,8 @@ TEST (FactoryContent, ofEightProcessesInstallingAtOnceOneGeneratesAndTheOthersFi
         EXPECT_EQ (WEXITSTATUS (status), 0) << "an installer returned before the set was complete";
     }
     EXPECT_EQ (placements.count(), 1) << "installers that generated the set";
-    EXPECT_EQ (entryNames (content), (juce::StringArray { "Factory Presets", "Factory Samples", "User Presets", markerName }));
+    EXPECT_EQ (entryNames (content),
+               (juce::StringArray { "Factory Presets", "Factory Samples", "User Presets", markerName }));
     expectCompleteContent (content);
 }
 

@@ -68,25 +68,43 @@ struct ExpectedPreset
 
 inline const std::vector<ExpectedPreset> expectedPresets {
     { "808 Bass", "QV 808 C1.wav", 36, true, { { "glideMode", 1 }, { "glideTime", 80 }, { "drive", 12 }, { "release", 350 } } },
-    { "Dead Drop 808", "QV 808 C1.wav", 36, false,
+    { "Dead Drop 808",
+      "QV 808 C1.wav",
+      36,
+      false,
       { { "dropOn", 1 }, { "dropSemis", 12 }, { "dropTime", 320 }, { "trigMode", 1 }, { "drive", 18 } } },
-    { "SP1200 Kick Bass", "QV Kick SP.wav", 60, true,
+    { "SP1200 Kick Bass",
+      "QV Kick SP.wav",
+      60,
+      true,
       { { "lofiOn", 1 }, { "lofiBits", 12 }, { "lofiRate", 26040 }, { "lofiHardBits", 1 }, { "drive", 20 }, { "release", 250 } } },
     { "Linn Snare Lead", "QV Snare Linn.wav", 60, false, { { "pitchMode", 1 }, { "drive", 22 }, { "release", 120 } } },
-    { "Chip Pluck", "QV ChipPluck C3.wav", 60, false, { { "lofiOn", 1 }, { "lofiBits", 8 }, { "lofiRate", 22050 }, { "release", 90 } } },
+    { "Chip Pluck",
+      "QV ChipPluck C3.wav",
+      60,
+      false,
+      { { "lofiOn", 1 }, { "lofiBits", 8 }, { "lofiRate", 22050 }, { "release", 90 } } },
     { "Arcade Organ", "QV ArcadeOrgan C3.wav", 60, true, { { "attack", 6 }, { "release", 280 }, { "drive", 8 } } },
-    { "Fairlight Vox", "QV Vox C3.wav", 60, true,
+    { "Fairlight Vox",
+      "QV Vox C3.wav",
+      60,
+      true,
       { { "pitchMode", 1 }, { "lofiOn", 1 }, { "lofiBits", 10 }, { "lofiRate", 30000 }, { "attack", 12 }, { "release", 400 } } },
-    { "First Crush Bell", "QV Bell C4.wav", 72, false, { { "lofiOn", 1 }, { "lofiBits", 10 }, { "release", 600 }, { "filterLP", 9000 } } },
+    { "First Crush Bell",
+      "QV Bell C4.wav",
+      72,
+      false,
+      { { "lofiOn", 1 }, { "lofiBits", 10 }, { "release", 600 }, { "filterLP", 9000 } } },
 };
 
 /** The 27 parameters in layout order with their defaults (real values). */
 inline const std::vector<std::pair<const char*, double>> parameterDefaults {
-    { "attack", 1 }, { "decay", 500 }, { "sustain", 1 }, { "release", 200 }, { "tuneCoarse", 0 }, { "tuneFine", 0 },
-    { "pbRange", 2 }, { "glideMode", 0 }, { "glideTime", 200 }, { "dropOn", 0 }, { "dropSemis", 12 }, { "dropTime", 300 },
-    { "voiceMode", 0 }, { "voices", 8 }, { "velSens", 1 }, { "trigMode", 0 }, { "pitchMode", 0 }, { "drive", 0 },
-    { "lofiOn", 0 }, { "lofiBits", 12 }, { "lofiRate", 26040 }, { "lofiHardBits", 0 }, { "filterHP", 20 },
-    { "filterLP", 20000 }, { "outputGain", 0 }, { "lofiMix", 100 }, { "reverseOn", 0 },
+    { "attack", 1 },       { "decay", 500 },      { "sustain", 1 },   { "release", 200 },    { "tuneCoarse", 0 },
+    { "tuneFine", 0 },     { "pbRange", 2 },      { "glideMode", 0 }, { "glideTime", 200 },  { "dropOn", 0 },
+    { "dropSemis", 12 },   { "dropTime", 300 },   { "voiceMode", 0 }, { "voices", 8 },       { "velSens", 1 },
+    { "trigMode", 0 },     { "pitchMode", 0 },    { "drive", 0 },     { "lofiOn", 0 },       { "lofiBits", 12 },
+    { "lofiRate", 26040 }, { "lofiHardBits", 0 }, { "filterHP", 20 }, { "filterLP", 20000 }, { "outputGain", 0 },
+    { "lofiMix", 100 },    { "reverseOn", 0 },
 };
 
 /** The value a preset must hold for a parameter: its override, else its default. */
@@ -113,7 +131,10 @@ constexpr double pi2 = 2.0 * 3.14159265358979323846;
 constexpr double rate = 44100.0;
 
 /** r^0 + r^1 + ... + r^n */
-inline double geometricSum (double r, int n) { return (1.0 - std::pow (r, n + 1)) / (1.0 - r); }
+inline double geometricSum (double r, int n)
+{
+    return (1.0 - std::pow (r, n + 1)) / (1.0 - r);
+}
 
 /** sin(0) + sin(theta) + ... + sin(n theta) */
 inline double sineSum (double theta, int n)
@@ -149,7 +170,7 @@ inline std::pair<float, float> noiseAndLowPass (int steps, float coefficient)
 inline float generator (int sample, int i)
 {
     const double t = i / rate;
-    const int steps = i + 1;   // the phases have advanced once per frame up to and including this one
+    const int steps = i + 1; // the phases have advanced once per frame up to and including this one
 
     switch (sample)
     {
@@ -190,8 +211,8 @@ inline float generator (int sample, int i)
         case 5:
         {
             const double base = pi2 * 261.63 / rate * (steps + 0.004 * sineSum (pi2 * 5.2 / rate, i));
-            const double sum = std::sin (base) + std::sin (2 * base) / 2 + std::sin (3 * base) / 3 + std::sin (4 * base) / 4
-                               + std::sin (6 * base) / 5 + std::sin (8 * base) / 6;
+            const double sum = std::sin (base) + std::sin (2 * base) / 2 + std::sin (3 * base) / 3
+                               + std::sin (4 * base) / 4 + std::sin (6 * base) / 5 + std::sin (8 * base) / 6;
             return (float) (std::min (40.0 * t, 1.0) * sum) * 0.35f;
         }
         case 6:
@@ -207,14 +228,15 @@ inline float generator (int sample, int i)
             for (int k = 1; k <= 40; ++k)
             {
                 const double f = 261.63 * k;
-                const auto g = [f] (double centre, double width) { return std::exp (-std::pow ((f - centre) / width, 2.0)); };
+                const auto g = [f] (double centre, double width) {
+                    return std::exp (-std::pow ((f - centre) / width, 2.0));
+                };
                 const double w = g (800, 220) + 0.6 * g (1150, 260) + 0.25 * g (2900, 400) + 0.02;
                 sum += w * std::sin (pi2 * f / rate * vibratoSum) / k;
             }
             return (float) (std::min (25.0 * t, 1.0) * sum) * 0.5f;
         }
-        default:
-            return std::nanf ("");
+        default: return std::nanf ("");
     }
 }
 
@@ -237,7 +259,7 @@ struct RawWav
     std::vector<std::string> chunkIds;
     int formatTag = 0, channels = 0, sampleRate = 0, byteRate = 0, blockAlign = 0, bitsPerSample = 0;
     uint32_t riffSize = 0;
-    std::vector<int32_t> frames;   // 24-bit values, sign-extended
+    std::vector<int32_t> frames; // 24-bit values, sign-extended
     int64_t fileSize = 0;
 };
 
@@ -347,7 +369,8 @@ inline void checkPresetFile (const juce::File& file, const ExpectedPreset& expec
             EXPECT_EQ (param->getStringAttribute ("value"), defaults.getChild (k)["value"].toString()) << id;
         }
         EXPECT_NEAR (param->getDoubleAttribute ("value", -12345.0), expectedValue (expected, id),
-                     1.0e-5 * std::max (1.0, std::abs (expectedValue (expected, id)))) << id;
+                     1.0e-5 * std::max (1.0, std::abs (expectedValue (expected, id))))
+            << id;
     }
 
     const auto sample = samplesFolder.getChildFile (expected.sampleFile);

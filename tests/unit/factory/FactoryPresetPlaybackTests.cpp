@@ -22,7 +22,10 @@ struct InstalledContent
     {
         return folder.file ("Factory Presets").getChildFile (juce::String (row.name) + ".quorvel");
     }
-    juce::File sample (const ExpectedPreset& row) const { return folder.file ("Factory Samples").getChildFile (row.sampleFile); }
+    juce::File sample (const ExpectedPreset& row) const
+    {
+        return folder.file ("Factory Samples").getChildFile (row.sampleFile);
+    }
 };
 
 /** Plays one note from frame 0 and returns the left channel of `blocks` blocks of 512 frames. */

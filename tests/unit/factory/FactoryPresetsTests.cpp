@@ -47,7 +47,8 @@ TEST (FactoryPresets, eachFileHoldsTheDefaultsWithItsOverridesAndItsSample)
 {
     const WrittenPresets written;
     for (const auto& preset : expectedPresets)
-        checkPresetFile (written.presets.getChildFile (juce::String (preset.name) + ".quorvel"), preset, written.samples, defaultParameters());
+        checkPresetFile (written.presets.getChildFile (juce::String (preset.name) + ".quorvel"), preset,
+                         written.samples, defaultParameters());
 }
 
 TEST (FactoryPresets, textFormIsTheFrameworkDefaultWithCrLfLineEnds)
@@ -55,7 +56,8 @@ TEST (FactoryPresets, textFormIsTheFrameworkDefaultWithCrLfLineEnds)
     const WrittenPresets written;
     const auto text = written.presets.getChildFile ("808 Bass.quorvel").loadFileAsString();
 
-    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Quorvel version=\"factory\" presetName=\"808 Bass\">\r\n"));
+    EXPECT_TRUE (text.startsWith (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Quorvel version=\"factory\" presetName=\"808 Bass\">\r\n"));
     EXPECT_TRUE (text.endsWith ("</Quorvel>\r\n"));
     EXPECT_EQ (text.replace ("\r\n", "").indexOfChar ('\n'), -1);
     EXPECT_EQ (text.replace ("\r\n", "").indexOfChar ('\r'), -1);
@@ -108,7 +110,8 @@ TEST (FactoryPresets, olderFilesAreReplacedAndOtherFilesKept)
 
     ASSERT_TRUE (qv::writeFactoryPresets (folder.get(), folder.file ("Factory Samples"), defaultParameters()));
 
-    checkPresetFile (folder.file ("Chip Pluck.quorvel"), expectedPresets[4], folder.file ("Factory Samples"), defaultParameters());
+    checkPresetFile (folder.file ("Chip Pluck.quorvel"), expectedPresets[4], folder.file ("Factory Samples"),
+                     defaultParameters());
     EXPECT_EQ (folder.file ("My Own.quorvel").loadFileAsString(), "<mine/>");
 }
 
@@ -123,7 +126,7 @@ TEST (FactoryPresets, aFileThatCannotBeWrittenIsReportedAndTheOthersAreStillWrit
     EXPECT_TRUE (blocker.isDirectory());
     for (const auto& preset : expectedPresets)
         if (juce::String (preset.name) != "Arcade Organ")
-            checkPresetFile (folder.file (juce::String (preset.name) + ".quorvel"), preset, folder.file ("Factory Samples"),
-                             defaultParameters());
+            checkPresetFile (folder.file (juce::String (preset.name) + ".quorvel"), preset,
+                             folder.file ("Factory Samples"), defaultParameters());
 }
 } // namespace

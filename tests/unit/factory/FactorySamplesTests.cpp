@@ -12,7 +12,7 @@ TEST (LcgNoise, firstValueIsTheSeedAdvancedOnceAndScaled)
 {
     qv::LcgNoise noise;
     const uint32_t state = (uint32_t) ((0x1234ABCDull * 1664525ull + 1013904223ull) & 0xFFFFFFFFull);
-    EXPECT_EQ (state, 0xEC945AC8u);   // negative as a signed integer: -325821752
+    EXPECT_EQ (state, 0xEC945AC8u); // negative as a signed integer: -325821752
     EXPECT_EQ (noise.next(), -325821752.0f / 2147483648.0f);
 }
 
@@ -107,7 +107,8 @@ TEST (FactorySamples, framesMatchASecondComputationOfTheFormulas)
         const int n = sample.frames;
         ASSERT_EQ ((int) wav->frames.size(), n);
 
-        for (int i : { 1, 2, 57, 131, 132, 133, 500, 1000, 2345, 4321, 7001, n / 2, n - 1 - 200, n - 1 - 131, n - 1 - 7, n - 2 })
+        for (int i :
+             { 1, 2, 57, 131, 132, 133, 500, 1000, 2345, 4321, 7001, n / 2, n - 1 - 200, n - 1 - 131, n - 1 - 7, n - 2 })
         {
             const double expected = reference::frame (s, i, n);
             const double actual = wav->frames[(size_t) i] * lsb;

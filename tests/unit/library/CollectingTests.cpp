@@ -132,10 +132,10 @@ TEST_F (CollectingFixture, nameTakenByOtherContentGetsANumberedSibling)
 
     juce::MemoryBlock otherBytes;
     source.loadFileAsData (otherBytes);
-    static_cast<char*> (otherBytes.getData())[otherBytes.getSize() - 1] ^= 0x55;   // same size, other sample
+    static_cast<char*> (otherBytes.getData())[otherBytes.getSize() - 1] ^= 0x55; // same size, other sample
     collected ("tone.wav").getParentDirectory().createDirectory();
     ASSERT_TRUE (collected ("tone.wav").replaceWithData (otherBytes.getData(), otherBytes.getSize()));
-    ASSERT_TRUE (writeTone (collected ("tone(2).wav"), { 220.0, 1000 }).existsAsFile());   // another size
+    ASSERT_TRUE (writeTone (collected ("tone(2).wav"), { 220.0, 1000 }).existsAsFile()); // another size
 
     juce::String path;
     ASSERT_TRUE (processor.collectSample (&path).wasOk());
@@ -262,7 +262,8 @@ TEST_F (CollectingFixture, recoverFromFolderFailureTexts)
                "'kick.wav' not found under empty");
 
     processor.markSampleMissing ({}, {}, 45);
-    EXPECT_EQ (processor.recoverMissingFromFolder (folder.file ("empty")).getErrorMessage(), "No missing sample to locate.");
+    EXPECT_EQ (processor.recoverMissingFromFolder (folder.file ("empty")).getErrorMessage(),
+               "No missing sample to locate.");
 
     processor.markSampleMissing ("kick.wav", "kick", 45);
     EXPECT_EQ (processor.recoverMissingFromFolder (folder.file ("empty")).getErrorMessage(), "No missing sample to locate.")

@@ -8,8 +8,8 @@
 #include <thread>
 
 #if JUCE_LINUX
-    #include <fcntl.h>
-    #include <unistd.h>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace qv::test
@@ -93,8 +93,7 @@ TEST (LibraryConcurrency, twoProcessesLoseNothing)
     const juce::File writer { juce::String (QV_LIBRARY_WRITER) };
     ASSERT_TRUE (writer.existsAsFile());
 
-    const auto start = [&] (juce::ChildProcess& process, const juce::String& name)
-    {
+    const auto start = [&] (juce::ChildProcess& process, const juce::String& name) {
         return process.start (juce::StringArray { writer.getFullPathName(), libraryFile.getFullPathName(),
                                                   folder.file (name).getFullPathName(), juce::String (savesPerWriter) },
                               0);
@@ -126,8 +125,7 @@ TEST (LibraryConcurrency, twoProcessesLoseNothing)
 // stalling with the lock held) and no third process took the lock (the name is machine-wide, so
 // the library tests running beside this one, or another run of the suite, share it).
 class NamedLockHandOver : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 /** Whether a process other than this one's children holds the library's named lock. JUCE keeps it
     as an fcntl lock on a file of that name in /var/tmp (or /tmp); elsewhere no holder is known. */
@@ -139,7 +137,8 @@ bool aStrangerHoldsTheNamedLock()
     const int handle = open (lockFile.getFullPathName().toRawUTF8(), O_RDWR);
     if (handle < 0)
         return false;
-    struct flock query {};
+    struct flock query
+    {};
     query.l_type = F_WRLCK;
     query.l_whence = SEEK_SET;
     const bool held = fcntl (handle, F_GETLK, &query) == 0 && query.l_type != F_UNLCK;
@@ -206,8 +205,8 @@ TEST_P (NamedLockHandOver, anotherProcessHasTheLockBetweenBackToBackSaves)
 
     juce::ChildProcess saving;
     ASSERT_TRUE (saving.start (juce::StringArray { juce::String (QV_LIBRARY_WRITER), libraryFile.getFullPathName(),
-                                                   folder.file ("theirs").getFullPathName(), juce::String (savesPerStore),
-                                                   juce::String (stores) },
+                                                   folder.file ("theirs").getFullPathName(),
+                                                   juce::String (savesPerStore), juce::String (stores) },
                                0));
     for (int waited = 0; ! libraryFile.existsAsFile() && waited < 30000; waited += 5)
         juce::Thread::sleep (5);

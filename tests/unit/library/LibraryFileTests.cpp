@@ -39,16 +39,17 @@ TEST (LibraryFile, firstSaveWritesExactBytes)
     ASSERT_TRUE (std::regex_search (bytes, match, std::regex ("uuid=\"([0-9a-f]{32})\"")));
     const juce::String uuid (match[1].str());
 
-    const juce::String expected =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-        "\r\n"
-        "<QuorvelLibrary>\r\n"
-        "  <Sample path=\"/q/Drums/Kick 01.wav\" name=\"Kick 01\" category=\"Drums\" uuid=\"" + uuid + "\"\r\n"
-        "          rootNote=\"62\" sustainLoop=\"1\" loopStart=\"100.0\" loopEnd=\"2000.5\"\r\n"
-        "          favorite=\"0\" collections=\"a|b\" analysis=\"x&amp;y\" trimStart=\"-1.0\"\r\n"
-        "          trimEnd=\"-1.0\" fadeInMs=\"12.5\" fadeOutMs=\"0.0\" fadeInCurve=\"2\"\r\n"
-        "          fadeOutCurve=\"0\"/>\r\n"
-        "</QuorvelLibrary>\r\n";
+    const juce::String expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                  "\r\n"
+                                  "<QuorvelLibrary>\r\n"
+                                  "  <Sample path=\"/q/Drums/Kick 01.wav\" name=\"Kick 01\" category=\"Drums\" uuid=\""
+                                  + uuid
+                                  + "\"\r\n"
+                                    "          rootNote=\"62\" sustainLoop=\"1\" loopStart=\"100.0\" loopEnd=\"2000.5\"\r\n"
+                                    "          favorite=\"0\" collections=\"a|b\" analysis=\"x&amp;y\" trimStart=\"-1.0\"\r\n"
+                                    "          trimEnd=\"-1.0\" fadeInMs=\"12.5\" fadeOutMs=\"0.0\" fadeInCurve=\"2\"\r\n"
+                                    "          fadeOutCurve=\"0\"/>\r\n"
+                                    "</QuorvelLibrary>\r\n";
     EXPECT_EQ (text, expected);
 }
 
@@ -126,11 +127,10 @@ TEST (LibraryFile, savedDefaultsCountAsStoredAndImportOnlyDoesNot)
     EXPECT_EQ (store.load (path)->rootNote, 60);
 
     const auto xml = readLibraryXml (store.getLibraryFile());
-    EXPECT_EQ (attributeNames (*xml->getChildElement (1)), juce::StringArray ({ "path", "name", "category", "uuid", "missing",
-                                                            "rootNote", "sustainLoop", "loopStart", "loopEnd",
-                                                            "favorite", "collections", "analysis", "trimStart",
-                                                            "trimEnd", "fadeInMs", "fadeOutMs", "fadeInCurve",
-                                                            "fadeOutCurve" }));
+    EXPECT_EQ (attributeNames (*xml->getChildElement (1)),
+               juce::StringArray ({ "path", "name", "category", "uuid", "missing", "rootNote", "sustainLoop",
+                                    "loopStart", "loopEnd", "favorite", "collections", "analysis", "trimStart",
+                                    "trimEnd", "fadeInMs", "fadeOutMs", "fadeInCurve", "fadeOutCurve" }));
 }
 
 TEST (LibraryFile, changeOfOneStoreIsSeenByAnotherAfterItsOwnChange)
@@ -181,7 +181,8 @@ TEST (LibraryFile, foreignAttributesOfASampleSurviveASave)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("library.xml");
-    ASSERT_TRUE (libraryFile.replaceWithText ("<QuorvelLibrary><Sample path=\"/q/x.wav\" rating=\"5\" rootNote=\"48\"/></QuorvelLibrary>"));
+    ASSERT_TRUE (libraryFile.replaceWithText (
+        "<QuorvelLibrary><Sample path=\"/q/x.wav\" rating=\"5\" rootNote=\"48\"/></QuorvelLibrary>"));
 
     FileBackedLibraryStore store (libraryFile);
     SampleMetadata record;
@@ -199,7 +200,8 @@ struct UnreadableCase
     const char* content;
 };
 
-class LibraryFileUnreadable : public ::testing::TestWithParam<UnreadableCase> {};
+class LibraryFileUnreadable : public ::testing::TestWithParam<UnreadableCase>
+{};
 
 TEST_P (LibraryFileUnreadable, isMovedAsideNotOverwritten)
 {
@@ -228,11 +230,13 @@ TEST_P (LibraryFileUnreadable, isMovedAsideNotOverwritten)
     EXPECT_EQ (folder.file ("library.unreadable(2).xml").loadFileAsString(), original);
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, LibraryFileUnreadable,
-                          ::testing::Values (UnreadableCase { "foreignRoot", "<OtherLibrary><Sample path=\"/q/x.wav\" rootNote=\"40\"/></OtherLibrary>" },
-                                             UnreadableCase { "corrupt", "<QuorvelLibrary><Sample path=\"/q/x.wav\"" },
-                                             UnreadableCase { "notXml", "just some text" }),
-                          [] (const auto& testInfo) { return std::string (testInfo.param.label); });
+INSTANTIATE_TEST_SUITE_P (
+    Cases, LibraryFileUnreadable,
+    ::testing::Values (UnreadableCase { "foreignRoot",
+                                        "<OtherLibrary><Sample path=\"/q/x.wav\" rootNote=\"40\"/></OtherLibrary>" },
+                       UnreadableCase { "corrupt", "<QuorvelLibrary><Sample path=\"/q/x.wav\"" },
+                       UnreadableCase { "notXml", "just some text" }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.label); });
 
 TEST (LibraryFile, writeFailureIsReportedAndKeepsTheChangeInMemory)
 {
@@ -256,7 +260,7 @@ TEST (LibraryFile, failedReplacementLeavesTheTargetAndNoTemporaryFile)
 {
     TempFolder folder;
     const auto libraryFile = folder.file ("library.xml");
-    ASSERT_TRUE (libraryFile.createDirectory().wasOk());   // a folder in the way
+    ASSERT_TRUE (libraryFile.createDirectory().wasOk()); // a folder in the way
     ASSERT_TRUE (libraryFile.getChildFile ("occupied").replaceWithText ("x"));
 
     FileBackedLibraryStore store (libraryFile);
@@ -286,8 +290,7 @@ TEST (LibraryFile, restoreAddsOnlyNewAbsolutePathsWithExactlyTheirProperties)
     store.save ("/q/known.wav", kept);
 
     juce::ValueTree state (MetadataIds::sampleMetadataStore);
-    const auto addChild = [&state] (const juce::String& path, int root)
-    {
+    const auto addChild = [&state] (const juce::String& path, int root) {
         juce::ValueTree child (MetadataIds::sample);
         child.setProperty (MetadataIds::path, path, nullptr);
         child.setProperty (MetadataIds::rootNote, root, nullptr);

@@ -193,8 +193,7 @@ TEST (LibraryRescan, togglesMissingAndAddsNewFiles)
     FileBackedLibraryStore store (folder.file ("library.xml"));
     ASSERT_TRUE (store.importFolder (root, wavWildcard).wasOk());
 
-    const auto missingOf = [&store] (const juce::File& file)
-    {
+    const auto missingOf = [&store] (const juce::File& file) {
         for (const auto& entry : store.getSamplesInCategory ("Kit"))
             if (entry.path == file.getFullPathName())
                 return entry.missing;
@@ -297,7 +296,7 @@ TEST (LibraryFavourites, doNotOverwriteAnotherInstancesNewerEdit)
     newer.rootNote = 52;
     theirs.save (path, newer);
 
-    mine.setFavourite (path, true);   // mine still holds root 50 in memory
+    mine.setFavourite (path, true); // mine still holds root 50 in memory
     const auto result = FileBackedLibraryStore (libraryFile).load (path);
     ASSERT_TRUE (result.has_value());
     EXPECT_EQ (result->rootNote, 52);

@@ -44,8 +44,7 @@ TEST (LibraryQueries, namesSortNaturallyIgnoringCase)
 {
     LibraryWithFiles library;
     library.importInto ("Kit", { "b.wav", "A.wav", "a10.wav", "a9.wav" });
-    EXPECT_EQ (namesOf (library.store.getSamplesInCategory ("Kit")),
-               (std::vector<juce::String> { "A", "a9", "a10", "b" }));
+    EXPECT_EQ (namesOf (library.store.getSamplesInCategory ("Kit")), (std::vector<juce::String> { "A", "a9", "a10", "b" }));
 }
 
 TEST (LibraryQueries, categoriesAreCaseSensitiveAndSortedNaturally)

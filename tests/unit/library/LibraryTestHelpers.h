@@ -44,8 +44,8 @@ inline juce::StringArray attributeNames (const juce::XmlElement& element)
 inline int countTemporaryFiles (const juce::File& libraryFile)
 {
     int count = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (libraryFile.getParentDirectory(), false, "*",
-                                                            juce::File::findFiles))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (libraryFile.getParentDirectory(), false, "*", juce::File::findFiles))
         if (entry.getFile().getFileName().startsWith (libraryFile.getFileNameWithoutExtension() + "_temp"))
             ++count;
     return count;

@@ -45,7 +45,9 @@ juce::AudioBuffer<float> runLofi (const juce::AudioBuffer<float>& input, const L
 bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel)
 {
     return a.getNumSamples() == b.getNumSamples()
-           && std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) == 0;
+           && std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel),
+                           sizeof (float) * (size_t) a.getNumSamples())
+                  == 0;
 }
 
 bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -131,13 +133,17 @@ TEST (Lofi, linearBitsSnapToMultiplesOfTheLevelStep)
 
 TEST (Lofi, smallInputsAtEightBitsCompandedAndLinear)
 {
-    struct Case { float input; bool hard; double expected; };
+    struct Case
+    {
+        float input;
+        bool hard;
+        double expected;
+    };
     const Case cases[] = {
         { 0.001f, false, 0.00094839 }, // companding keeps it
         { 0.001f, true, 0.0 },         // linear rounds it away (0.128 of a step)
         { 0.004f, true, 0.0078125 },   // 0.512 steps round up to one
-        { -0.001f, false, -0.00094839 },
-        { 0.0f, false, 0.0 },
+        { -0.001f, false, -0.00094839 }, { 0.0f, false, 0.0 },
     };
     for (const auto& c : cases)
     {
@@ -438,7 +444,16 @@ TEST (Lofi, extremeSettingsOnFullScaleNoiseStayFiniteAndBounded)
 {
     const auto input = makeNoise (2, 8192, 1.0f);
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Extreme { float drive; int bits; float rate; bool hard; float mix; float hp; float lp; };
+    struct Extreme
+    {
+        float drive;
+        int bits;
+        float rate;
+        bool hard;
+        float mix;
+        float hp;
+        float lp;
+    };
     const Extreme cases[] = {
         { 100.0f, 4, 1000.0f, false, 100.0f, 2000.0f, 200.0f },
         { 100.0f, 4, 1000.0f, true, 100.0f, 20.0f, 20000.0f },

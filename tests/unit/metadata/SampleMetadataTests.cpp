@@ -26,12 +26,23 @@ TEST (SampleMetadata, identifierTexts)
 {
     using Ids = qv::MetadataIds;
     const std::pair<juce::Identifier, const char*> cases[] = {
-        { Ids::sampleMetadataStore, "SampleMetadataStore" }, { Ids::sample, "Sample" }, { Ids::path, "path" },
-        { Ids::uuid, "uuid" }, { Ids::rootNote, "rootNote" }, { Ids::sustainLoop, "sustainLoop" },
-        { Ids::loopStart, "loopStart" }, { Ids::loopEnd, "loopEnd" }, { Ids::favorite, "favorite" },
-        { Ids::collections, "collections" }, { Ids::analysis, "analysis" }, { Ids::trimStart, "trimStart" },
-        { Ids::trimEnd, "trimEnd" }, { Ids::fadeInMs, "fadeInMs" }, { Ids::fadeOutMs, "fadeOutMs" },
-        { Ids::fadeInCurve, "fadeInCurve" }, { Ids::fadeOutCurve, "fadeOutCurve" },
+        { Ids::sampleMetadataStore, "SampleMetadataStore" },
+        { Ids::sample, "Sample" },
+        { Ids::path, "path" },
+        { Ids::uuid, "uuid" },
+        { Ids::rootNote, "rootNote" },
+        { Ids::sustainLoop, "sustainLoop" },
+        { Ids::loopStart, "loopStart" },
+        { Ids::loopEnd, "loopEnd" },
+        { Ids::favorite, "favorite" },
+        { Ids::collections, "collections" },
+        { Ids::analysis, "analysis" },
+        { Ids::trimStart, "trimStart" },
+        { Ids::trimEnd, "trimEnd" },
+        { Ids::fadeInMs, "fadeInMs" },
+        { Ids::fadeOutMs, "fadeOutMs" },
+        { Ids::fadeInCurve, "fadeInCurve" },
+        { Ids::fadeOutCurve, "fadeOutCurve" },
     };
     for (const auto& [id, text] : cases)
         EXPECT_EQ (id.toString(), text);

@@ -28,7 +28,8 @@ std::shared_ptr<qv::SampleData> makeFixtureSample (double seconds, float value, 
     {
         const double t = i / rate;
         if (t >= soundStart && t < soundEnd)
-            sample->buffer.setSample (0, i, sine ? (float) (value * std::sin (juce::MathConstants<double>::twoPi * 440.0 * t)) : value);
+            sample->buffer.setSample (
+                0, i, sine ? (float) (value * std::sin (juce::MathConstants<double>::twoPi * 440.0 * t)) : value);
     }
     sample->sampleRate = rate;
     sample->numChannels = 1;
@@ -44,7 +45,10 @@ qv::OfflineRenderRequest requestFor (std::shared_ptr<qv::SampleData> sample)
 }
 
 /** Samples it takes the engine's last frame to be reached: the sound ends there. */
-int playedSamples (double sourceSeconds, double playbackRate) { return (int) std::ceil (sourceSeconds * rate / playbackRate); }
+int playedSamples (double sourceSeconds, double playbackRate)
+{
+    return (int) std::ceil (sourceSeconds * rate / playbackRate);
+}
 
 /** The live chain the plug-in runs at 48 kHz in 512-sample blocks: engine, lofi, gain. */
 juce::AudioBuffer<float> renderLive (const qv::OfflineRenderRequest& r, int noteOffAt, int numBlocks)
@@ -203,13 +207,21 @@ TEST (OfflineRender, equalsTheLiveChainSampleForSampleUpToTheEndFade)
     // The last 96 samples fade linearly to zero: sample end - 1 - i is scaled by i / 96.
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 96; ++i)
-            ASSERT_EQ (offline.getSample (c, length - 1 - i), live.getSample (c, length - 1 - i) * ((float) i / 96.0f)) << i;
+            ASSERT_EQ (offline.getSample (c, length - 1 - i), live.getSample (c, length - 1 - i) * ((float) i / 96.0f))
+                << i;
 }
 
 TEST (OfflineRender, noteLengthFollowsThePlaybackRate)
 {
     // A constant sample ends where the engine reaches its last frame; 480 samples of tail follow.
-    struct Case { int root; int note; bool stretch; double seconds; double playbackRate; };
+    struct Case
+    {
+        int root;
+        int note;
+        bool stretch;
+        double seconds;
+        double playbackRate;
+    };
     const Case cases[] = {
         { 60, 60, false, 1.0, 1.0 },
         { 60, 72, false, 1.0, 2.0 },
@@ -250,9 +262,14 @@ TEST (OfflineRender, eightOctavesUpTheNoteOffComesAtTheEstimate)
 TEST (OfflineRender, pitchDropIsCountedInTheNoteLength)
 {
     // Gate mode, 200 ms release: a note-off before the sample's end would shorten the sound.
-    struct Case { double seconds; int semis; float dropMs; };
+    struct Case
+    {
+        double seconds;
+        int semis;
+        float dropMs;
+    };
     const Case cases[] = {
-        { 1.0, 12, 300.0f }, // ends after the drop, at half speed
+        { 1.0, 12, 300.0f },  // ends after the drop, at half speed
         { 0.1, 12, 2000.0f }, // ends during the drop
     };
     for (const auto& c : cases)
@@ -344,15 +361,16 @@ TEST (OfflineRender, settingsThatAreNotFiniteRenderAsTheirDefaults)
     for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
     {
         auto broken = r;
-        for (auto* value : { &broken.engine.attack, &broken.engine.decay, &broken.engine.sustain, &broken.engine.release,
-                             &broken.engine.tuneFine, &broken.engine.glideTime, &broken.engine.dropTime,
-                             &broken.engine.velSens, &broken.lofi.drive, &broken.lofi.rate, &broken.lofi.mix,
-                             &broken.lofi.highPassHz, &broken.lofi.lowPassHz })
+        for (auto* value : { &broken.engine.attack, &broken.engine.decay, &broken.engine.sustain,
+                             &broken.engine.release, &broken.engine.tuneFine, &broken.engine.glideTime,
+                             &broken.engine.dropTime, &broken.engine.velSens, &broken.lofi.drive, &broken.lofi.rate,
+                             &broken.lofi.mix, &broken.lofi.highPassHz, &broken.lofi.lowPassHz })
             *value = bad;
         int length = 0;
         const auto out = qv::renderNoteOffline (broken, length);
         ASSERT_EQ (length, reference) << bad;
         for (int c = 0; c < 2; ++c)
-            EXPECT_EQ (std::memcmp (out.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * (size_t) length), 0) << bad;
+            EXPECT_EQ (std::memcmp (out.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * (size_t) length), 0)
+                << bad;
     }
 }

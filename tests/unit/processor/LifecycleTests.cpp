@@ -65,10 +65,8 @@ TEST (ProcessorDefaults, busLayouts)
         juce::AudioChannelSet set;
         bool supported;
     } cases[] = {
-        { juce::AudioChannelSet::mono(), true },
-        { juce::AudioChannelSet::stereo(), true },
-        { juce::AudioChannelSet::disabled(), false },
-        { juce::AudioChannelSet::createLCR(), false },
+        { juce::AudioChannelSet::mono(), true },           { juce::AudioChannelSet::stereo(), true },
+        { juce::AudioChannelSet::disabled(), false },      { juce::AudioChannelSet::createLCR(), false },
         { juce::AudioChannelSet::create5point1(), false },
     };
     for (const auto& c : cases)
@@ -82,7 +80,9 @@ TEST (ProcessorDefaults, busLayouts)
 TEST (ContentFolders, contentDirectoryFromEnvironmentOrAppData)
 {
     const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                             .getChildFile ("Application Support").getChildFile ("Velmira").getChildFile ("Quorvel");
+                             .getChildFile ("Application Support")
+                             .getChildFile ("Velmira")
+                             .getChildFile ("Quorvel");
     const auto custom = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qv custom content");
 
     const struct

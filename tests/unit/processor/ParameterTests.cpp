@@ -38,7 +38,7 @@ struct SteppedCase
     const char* id;
     const char* name;
     int min, max, defaultValue;
-    juce::StringArray choices;   // empty for int and bool parameters
+    juce::StringArray choices; // empty for int and bool parameters
 };
 
 const SteppedCase steppedCases[] = {
@@ -66,10 +66,11 @@ protected:
 
 TEST_F (ParameterTable, listsTheTwentySevenIdsInLayoutOrder)
 {
-    const char* order[] = { "attack", "decay", "sustain", "release", "tuneCoarse", "tuneFine", "pbRange",
-                            "glideMode", "glideTime", "dropOn", "dropSemis", "dropTime", "voiceMode", "voices",
-                            "velSens", "trigMode", "pitchMode", "drive", "lofiOn", "lofiBits", "lofiRate",
-                            "lofiHardBits", "filterHP", "filterLP", "outputGain", "lofiMix", "reverseOn" };
+    const char* order[] = { "attack",     "decay",     "sustain",   "release",      "tuneCoarse", "tuneFine",
+                            "pbRange",    "glideMode", "glideTime", "dropOn",       "dropSemis",  "dropTime",
+                            "voiceMode",  "voices",    "velSens",   "trigMode",     "pitchMode",  "drive",
+                            "lofiOn",     "lofiBits",  "lofiRate",  "lofiHardBits", "filterHP",   "filterLP",
+                            "outputGain", "lofiMix",   "reverseOn" };
     const auto& parameters = processor.getParameters();
     ASSERT_EQ (parameters.size(), 27);
     for (int i = 0; i < 27; ++i)

@@ -130,7 +130,8 @@ TEST (Decode, formatsDecodeTheirAudioWithLengthRateDepthAndLevel)
         for (int ch = 0; ch < 2; ++ch)
         {
             EXPECT_NEAR (mean (sample.buffer.getReadPointer (ch), n), toneOffset, c.levelTolerance) << ch;
-            EXPECT_NEAR (acRms (sample.buffer.getReadPointer (ch), n), (ch == 0 ? 0.2 : 0.1) / std::sqrt (2.0), c.levelTolerance) << ch;
+            EXPECT_NEAR (acRms (sample.buffer.getReadPointer (ch), n), (ch == 0 ? 0.2 : 0.1) / std::sqrt (2.0), c.levelTolerance)
+                << ch;
         }
 
         EXPECT_NEAR (test::dominantFrequency (sample.buffer.getReadPointer (0), n, c.rate), 440.0, 1.0);
@@ -162,7 +163,8 @@ TEST (Decode, flacHoldsExactlyTheSignedValuesOfTheSameWav)
 
         for (int ch = 0; ch < 2; ++ch)
         {
-            EXPECT_LT (juce::FloatVectorOperations::findMinimum (decoded.getReadPointer (ch), decoded.getNumSamples()), -0.15f);
+            EXPECT_LT (juce::FloatVectorOperations::findMinimum (decoded.getReadPointer (ch), decoded.getNumSamples()),
+                       -0.15f);
             for (int i = 0; i < decoded.getNumSamples(); ++i)
                 ASSERT_EQ (decoded.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " frame " << i;
         }
@@ -252,14 +254,18 @@ TEST (Decode, overlongSixChannelRatelessFileIsCappedCleanedAndDescribed)
     signal.sampleRate = 0.0;
     signal.bitsPerSample = 32;
     signal.markedFrames = { 0, 1, 2, cap / 2, cap - 1, cap, cap + 4999 };
-    signal.valueAt = [=] (int channel, juce::int64 frame) -> float
-    {
-        if (frame == 0) return channel == 0 ? nan : inf;
-        if (frame == 1) return channel == 0 ? -inf : 0.5f;
-        if (frame == 2) return channel == 0 ? 0.25f : -nan;
-        if (frame == cap / 2) return 0.75f;
-        if (frame == cap - 1) return -1.0f;
-        return 1.0f;   // beyond the cap
+    signal.valueAt = [=] (int channel, juce::int64 frame) -> float {
+        if (frame == 0)
+            return channel == 0 ? nan : inf;
+        if (frame == 1)
+            return channel == 0 ? -inf : 0.5f;
+        if (frame == 2)
+            return channel == 0 ? 0.25f : -nan;
+        if (frame == cap / 2)
+            return 0.75f;
+        if (frame == cap - 1)
+            return -1.0f;
+        return 1.0f; // beyond the cap
     };
 
     const auto decoded = decodeSynthetic (signal);
@@ -364,19 +370,15 @@ TEST (Decode, truncatedCorruptAndRenamedFilesAreUnreadable)
     {
         juce::File source;
         const char* name;
-        size_t keepBytes;         // 0 keeps every byte
-        int overwriteAt;          // -1 leaves the bytes as they are
+        size_t keepBytes; // 0 keeps every byte
+        int overwriteAt;  // -1 leaves the bytes as they are
     };
 
     const Damage damages[] = {
-        { wavFile, "cut header.wav", 30, -1 },
-        { wavFile, "riff only.wav", 12, -1 },
-        { wavFile, "no fmt.wav", 0, 12 },
-        { flacFile, "cut header.flac", 20, -1 },
-        { flacFile, "bad magic.flac", 0, 0 },
-        { oggFile, "cut header.ogg", 40, -1 },
-        { oggFile, "bad page.ogg", 0, 0 },
-        { flacFile, "flac renamed.wav", 0, -1 },
+        { wavFile, "cut header.wav", 30, -1 }, { wavFile, "riff only.wav", 12, -1 },
+        { wavFile, "no fmt.wav", 0, 12 },      { flacFile, "cut header.flac", 20, -1 },
+        { flacFile, "bad magic.flac", 0, 0 },  { oggFile, "cut header.ogg", 40, -1 },
+        { oggFile, "bad page.ogg", 0, 0 },     { flacFile, "flac renamed.wav", 0, -1 },
         { oggFile, "ogg renamed.wav", 0, -1 },
     };
 

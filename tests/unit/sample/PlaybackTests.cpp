@@ -75,9 +75,9 @@ TEST (PlaybackBuild, fadesScaleTheirFramesOnly)
     {
         SCOPED_TRACE (curve);
         PlaybackEdits edits;
-        edits.fadeInMs = 10.0f;    // 480 frames
+        edits.fadeInMs = 10.0f; // 480 frames
         edits.fadeInCurve = curve;
-        edits.fadeOutMs = 5.0f;    // 240 frames
+        edits.fadeOutMs = 5.0f; // 240 frames
         edits.fadeOutCurve = (curve + 1) % numFadeCurves;
         const auto build = buildPlaybackSample (source, edits);
         const auto* out = build.sample->buffer.getReadPointer (0);
@@ -124,7 +124,7 @@ TEST (PlaybackBuild, reversedTrimmedRampStartsAtTheTrimEnd)
     EXPECT_TRUE (build.layout.reversed);
 
     // The fade-in shapes the start of what plays: the end of the trimmed stretch.
-    edits.fadeInMs = 1.0f;   // 48 frames
+    edits.fadeInMs = 1.0f; // 48 frames
     build = buildPlaybackSample (source, edits);
     EXPECT_EQ (build.sample->buffer.getSample (0, 0), 0.0f);
     EXPECT_FLOAT_EQ (build.sample->buffer.getSample (0, 24), 1975.0f * 0.5f);
@@ -142,15 +142,9 @@ TEST (PlaybackBuild, trimsAreClampedAndNonFiniteOnesAreUnset)
     };
 
     const Case cases[] = {
-        { -1.0, -1.0, 0, 10000 },
-        { 1000.0, 500.0, 1000, 1 },
-        { 5.9, 20.2, 5, 15 },
-        { nan, nan, 0, 10000 },
-        { inf, -inf, 0, 10000 },
-        { -inf, inf, 0, 10000 },
-        { 1.0e12, 1.0e12, 9999, 1 },
-        { -1.0e12, 1.0e12, 0, 10000 },
-        { 3000.0, 1.0e300, 3000, 7000 },
+        { -1.0, -1.0, 0, 10000 },    { 1000.0, 500.0, 1000, 1 },    { 5.9, 20.2, 5, 15 },
+        { nan, nan, 0, 10000 },      { inf, -inf, 0, 10000 },       { -inf, inf, 0, 10000 },
+        { 1.0e12, 1.0e12, 9999, 1 }, { -1.0e12, 1.0e12, 0, 10000 }, { 3000.0, 1.0e300, 3000, 7000 },
         { 0.0, 0.5, 0, 1 },
     };
 
@@ -215,7 +209,8 @@ TEST (PlaybackBuild, uneditedSampleIsSharedAndAnyEditCopies)
 {
     const auto source = std::make_shared<SampleData> (makeRamp (4800, 48000.0));
     EXPECT_EQ (buildPlaybackSample (source, {}).sample, source);
-    EXPECT_EQ (buildPlaybackSample (source, { { -5.0, 4800.0, 0.01f, 0.0f, 0, 0, false, false, 0, 0 }, false }).sample, source);
+    EXPECT_EQ (buildPlaybackSample (source, { { -5.0, 4800.0, 0.01f, 0.0f, 0, 0, false, false, 0, 0 }, false }).sample,
+               source);
 
     const PlaybackEdits edited[] = {
         { { 1.0, -1.0, 0.0f, 0.0f, 0, 0, false, false, 0, 0 }, false },
@@ -239,8 +234,8 @@ TEST (PlaybackBuild, uneditedSampleIsSharedAndAnyEditCopies)
 
 /** The loop crossfade written out independently: frames before the end take in the frames
     before the start. */
-void expectCrossfade (const juce::AudioBuffer<float>& played, const juce::AudioBuffer<float>& unlooped,
-                      int start, int end, int n)
+void expectCrossfade (const juce::AudioBuffer<float>& played, const juce::AudioBuffer<float>& unlooped, int start,
+                      int end, int n)
 {
     for (int ch = 0; ch < played.getNumChannels(); ++ch)
     {
@@ -291,7 +286,7 @@ TEST (PlaybackLoop, manualLoopIsCrossfadedAndMirroredWhenReversed)
 TEST (PlaybackLoop, manualLoopInATrimmedSampleAndItsLimits)
 {
     const auto source = *test::makeSineSample (220.0, 20000, 0.5f, 44100.0, 2);
-    auto edits = manualLoop (3000, 50000);   // beyond the trim: ends two frames before the copy's end
+    auto edits = manualLoop (3000, 50000); // beyond the trim: ends two frames before the copy's end
     edits.trimStart = 2000.0;
     edits.trimEnd = 12000.0;
 
@@ -392,17 +387,17 @@ TEST (PlaybackLoop, automaticLoopOnADecayingToneFollowsItsRules)
         if (rms[(size_t) w] >= 0.2 * peak)
             lastLoud = w;
 
-    const int radius = 2205;   // 50 ms
+    const int radius = 2205; // 50 ms
     const int endTarget = std::min ((lastLoud + 2) * 1024, (int) (frames * 0.92));
     EXPECT_LE (std::abs (end - endTarget), radius);
-    EXPECT_LT (endTarget, 44100);   // the tone is silent after 1 s
+    EXPECT_LT (endTarget, 44100); // the tone is silent after 1 s
     EXPECT_LE (source.buffer.getSample (0, end - 1), 0.0f);
     EXPECT_GT (source.buffer.getSample (0, end), 0.0f);
 
-    const int startTarget = end - std::min (end / 2, 6615);   // 150 ms before the end
+    const int startTarget = end - std::min (end / 2, 6615); // 150 ms before the end
     EXPECT_LE (std::abs (start - startTarget), radius);
     EXPECT_GE (start, (int) (frames * 0.05));
-    EXPECT_GE (end - start, 1764);   // 40 ms
+    EXPECT_GE (end - start, 1764); // 40 ms
 
     const int n = std::min ({ (end - start) / 4, 882, start });
     expectCrossfade (build.sample->buffer, source.buffer, start, end, n);
@@ -413,7 +408,7 @@ TEST (PlaybackLoop, tooShortOrQuietGetsNoLoop)
     PlaybackEdits edits;
     edits.loopOn = true;
 
-    const auto shortTone = *test::makeSineSample (220.0, 8820, 0.5f, 44100.0, 2);   // 0.2 s, below 11,025 frames
+    const auto shortTone = *test::makeSineSample (220.0, 8820, 0.5f, 44100.0, 2); // 0.2 s, below 11,025 frames
     const auto shortBuild = buildPlaybackSample (shortTone, edits);
     EXPECT_FALSE (shortBuild.sample->hasLoop);
     EXPECT_EQ (shortBuild.sample->loopStart, 0);
@@ -441,10 +436,10 @@ TEST (ZeroCrossing, nearestRisingCrossingWithinTheRadius)
     }
 
     const auto sample = test::makeSampleData (buffer, 44100.0);
-    EXPECT_EQ (findNearestZeroCrossing (sample, 8, 10), 12);    // 12 is 4 away, 3 is 5 away
-    EXPECT_EQ (findNearestZeroCrossing (sample, 7, 10), 3);     // 12 is 5 away after 3 at 4
+    EXPECT_EQ (findNearestZeroCrossing (sample, 8, 10), 12); // 12 is 4 away, 3 is 5 away
+    EXPECT_EQ (findNearestZeroCrossing (sample, 7, 10), 3);  // 12 is 5 away after 3 at 4
     EXPECT_EQ (findNearestZeroCrossing (sample, 10, 10), 12);
-    EXPECT_EQ (findNearestZeroCrossing (sample, 8, 2), 8);      // none within the radius
+    EXPECT_EQ (findNearestZeroCrossing (sample, 8, 2), 8); // none within the radius
     EXPECT_EQ (findNearestZeroCrossing (sample, 8, 0), 8);
     EXPECT_EQ (findNearestZeroCrossing (sample, -5, 0), 1);
     EXPECT_EQ (findNearestZeroCrossing (sample, 100, 0), 18);

@@ -18,15 +18,28 @@ namespace
 struct ProcessorSnapshot
 {
     explicit ProcessorSnapshot (QuorvelProcessor& p)
-        : sampleState (p.takeSnapshot().sampleState), rootInfo (p.takeSnapshot().rootInfo), samplePath (p.takeSnapshot().samplePath), sampleName (p.takeSnapshot().sampleName),
-          currentPresetName (p.takeSnapshot().presetName), loadedSample (p.getSampleData()), playbackSample (p.getPlaybackSample()),
-          trimStart (p.takeSnapshot().edits.trimStart), trimEnd (p.takeSnapshot().edits.trimEnd), fadeInMs (p.takeSnapshot().edits.fadeInMs), fadeOutMs (p.takeSnapshot().edits.fadeOutMs),
-          fadeInCurve (p.takeSnapshot().edits.fadeInCurve), fadeOutCurve (p.takeSnapshot().edits.fadeOutCurve), loopOn (p.takeSnapshot().edits.loopOn),
-          activeLoopStart (qv::test::internals (p).activeLoopStart), activeLoopEnd (qv::test::internals (p).activeLoopEnd), manualLoopStart (p.takeSnapshot().edits.manualLoopStart),
-          manualLoopEnd (p.takeSnapshot().edits.manualLoopEnd), manualLoopValid (p.takeSnapshot().edits.manualLoopValid), engineRoot (p.takeSnapshot().rootNote),
+        : sampleState (p.takeSnapshot().sampleState),
+          rootInfo (p.takeSnapshot().rootInfo),
+          samplePath (p.takeSnapshot().samplePath),
+          sampleName (p.takeSnapshot().sampleName),
+          currentPresetName (p.takeSnapshot().presetName),
+          loadedSample (p.getSampleData()),
+          playbackSample (p.getPlaybackSample()),
+          trimStart (p.takeSnapshot().edits.trimStart),
+          trimEnd (p.takeSnapshot().edits.trimEnd),
+          fadeInMs (p.takeSnapshot().edits.fadeInMs),
+          fadeOutMs (p.takeSnapshot().edits.fadeOutMs),
+          fadeInCurve (p.takeSnapshot().edits.fadeInCurve),
+          fadeOutCurve (p.takeSnapshot().edits.fadeOutCurve),
+          loopOn (p.takeSnapshot().edits.loopOn),
+          activeLoopStart (qv::test::internals (p).activeLoopStart),
+          activeLoopEnd (qv::test::internals (p).activeLoopEnd),
+          manualLoopStart (p.takeSnapshot().edits.manualLoopStart),
+          manualLoopEnd (p.takeSnapshot().edits.manualLoopEnd),
+          manualLoopValid (p.takeSnapshot().edits.manualLoopValid),
+          engineRoot (p.takeSnapshot().rootNote),
           playedAudio (p.getPlaybackSample() != nullptr ? p.getPlaybackSample()->buffer : juce::AudioBuffer<float>())
-    {
-    }
+    {}
 
     void expectUnchanged (QuorvelProcessor& p) const
     {
@@ -61,7 +74,8 @@ struct ProcessorSnapshot
         ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
 
         for (int ch = 0; ch < a.getNumChannels(); ++ch)
-            ASSERT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()), 0);
+            ASSERT_EQ (
+                std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()), 0);
     }
 
     SampleState sampleState;
@@ -239,8 +253,13 @@ TEST (SampleLoading, everyLoadErrorLeavesTheSampleItsEditsAndWhatPlays)
 {
     test::TempFolder folder;
     QuorvelProcessor processor;
-    qv::test::internals (processor).formatManager.registerFormat (new test::SyntheticFormat ({ 1, 1000, 44100.0, 32, test::SyntheticSignal::Failure::readReportsFailure, {}, {} }, ".qvbroken"), false);
-    qv::test::internals (processor).formatManager.registerFormat (new test::SyntheticFormat ({ 1, 1000, 44100.0, 32, test::SyntheticSignal::Failure::outOfMemory, {}, {} }, ".qvhuge"), false);
+    qv::test::internals (processor).formatManager.registerFormat (
+        new test::SyntheticFormat ({ 1, 1000, 44100.0, 32, test::SyntheticSignal::Failure::readReportsFailure, {}, {} },
+                                   ".qvbroken"),
+        false);
+    qv::test::internals (processor).formatManager.registerFormat (
+        new test::SyntheticFormat ({ 1, 1000, 44100.0, 32, test::SyntheticSignal::Failure::outOfMemory, {}, {} }, ".qvhuge"),
+        false);
 
     ASSERT_TRUE (processor.loadSampleFile (test::writeTone (folder.file ("keep.wav"), stereoTone (330.0, 2.0))).wasOk());
     processor.setTrimRange (1000.0, 80000.0);
@@ -257,13 +276,13 @@ TEST (SampleLoading, everyLoadErrorLeavesTheSampleItsEditsAndWhatPlays)
     juce::WavAudioFormat wav;
     juce::FlacAudioFormat flac;
     juce::OggVorbisAudioFormat ogg;
-    const auto goodWav = folder.file ("good.wav"), goodFlac = folder.file ("good.flac"), goodOgg = folder.file ("good.ogg");
+    const auto goodWav = folder.file ("good.wav"), goodFlac = folder.file ("good.flac"),
+               goodOgg = folder.file ("good.ogg");
     ASSERT_TRUE (test::writeAudioFile (wav, goodWav, tone, 44100.0, 16));
     ASSERT_TRUE (test::writeAudioFile (flac, goodFlac, tone, 44100.0, 16));
     ASSERT_TRUE (test::writeAudioFile (ogg, goodOgg, tone, 44100.0, 16, 4));
 
-    const auto damaged = [&folder] (const juce::File& source, const juce::String& name, size_t keepBytes)
-    {
+    const auto damaged = [&folder] (const juce::File& source, const juce::String& name, size_t keepBytes) {
         auto bytes = test::readBytes (source);
         bytes.setSize (keepBytes);
         const auto file = folder.file (name);
@@ -325,7 +344,9 @@ TEST (PlaybackEdits, publishedSamplesAreNeverWrittenAgain)
     ASSERT_TRUE (processor.loadSampleFile (test::writeTone (folder.file ("tone.wav"), stereoTone (220.0, 2.0))).wasOk());
 
     std::vector<std::pair<std::shared_ptr<SampleData>, juce::AudioBuffer<float>>> handedOver;
-    const auto remember = [&] { handedOver.emplace_back (processor.getPlaybackSample(), processor.getPlaybackSample()->buffer); };
+    const auto remember = [&] {
+        handedOver.emplace_back (processor.getPlaybackSample(), processor.getPlaybackSample()->buffer);
+    };
     remember();
 
     const std::function<void()> edits[] = {
@@ -333,7 +354,10 @@ TEST (PlaybackEdits, publishedSamplesAreNeverWrittenAgain)
         [&] { processor.setFadeOut (100.0f, 4); },
         [&] { processor.setTrimRange (500.0, 70000.0); },
         [&] { processor.setLoopPoints (2000.0, 30000.0); },
-        [&] { setReverse (processor, true); processor.rebuildPlaybackSample(); },
+        [&] {
+            setReverse (processor, true);
+            processor.rebuildPlaybackSample();
+        },
         [&] { processor.setSustainLoop (false); },
         [&] { processor.setSustainLoop (true); },
     };
@@ -387,7 +411,7 @@ TEST (PlaybackEdits, reversedOvertrimmedLoopComesBackWhereItWasSet)
     ASSERT_EQ (processor.getSampleData()->buffer.getNumSamples(), 10000);
 
     setReverse (processor, true);
-    processor.setTrimRange (-1.0, 20000.0);   // beyond the end: the whole sample
+    processor.setTrimRange (-1.0, 20000.0); // beyond the end: the whole sample
     processor.setLoopPoints (1000.0, 5000.0);
     EXPECT_EQ (qv::test::internals (processor).activeLoopStart, 5000);
     EXPECT_EQ (qv::test::internals (processor).activeLoopEnd, 9000);
@@ -398,7 +422,7 @@ TEST (PlaybackEdits, reversedOvertrimmedLoopComesBackWhereItWasSet)
         ASSERT_TRUE (region.valid);
         EXPECT_EQ (region.start, 1000.0) << round;
         EXPECT_EQ (region.end, 5000.0) << round;
-        processor.setLoopPoints (region.start, region.end);   // what a save and a load do
+        processor.setLoopPoints (region.start, region.end); // what a save and a load do
     }
 
     processor.setTrimRange (2000.0, 9000.0);
@@ -445,7 +469,7 @@ TEST (RootNoteEdits, overrideAndRegionDetection)
     processor.setTrimRange (0.0, 44100.0);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 57);
 
-    processor.setTrimRange (0.0, 3000.0);   // too short to detect: the note stays
+    processor.setTrimRange (0.0, 3000.0); // too short to detect: the note stays
     EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 57);
 
     processor.setRootNoteOverride (200);
@@ -454,11 +478,11 @@ TEST (RootNoteEdits, overrideAndRegionDetection)
     EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::manualOverride);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "manual override (SAVE META to keep)");
 
-    processor.setTrimRange (44100.0, -1.0);   // a manual root is never re-detected
+    processor.setTrimRange (44100.0, -1.0); // a manual root is never re-detected
     EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 127);
 
     ASSERT_TRUE (processor.loadSampleFile (test::writeTone (folder.file ("Lead A3.wav"), stereoTone (440.0, 1.0))).wasOk());
-    processor.setRootNoteOverride (69);   // the current note: the source stays
+    processor.setRootNoteOverride (69); // the current note: the source stays
     EXPECT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::fileName);
     processor.setRootNoteOverride (-5);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.note, 0);
@@ -471,8 +495,7 @@ struct StartupEnvironment
     StartupEnvironment (const juce::String& autoload, const char* autoloop)
         : autoloadVariable ("QUORVEL_AUTOLOAD", autoload),
           autoloopVariable ("QUORVEL_AUTOLOOP", autoloop != nullptr ? std::optional<juce::String> (autoloop) : std::nullopt)
-    {
-    }
+    {}
 
     test::ScopedEnvironment autoloadVariable, autoloopVariable;
 };

@@ -55,7 +55,7 @@ TEST (FileNameRule, table)
         { "CB", std::nullopt },
         { "Dx", std::nullopt },
         { "D#x", std::nullopt },
-        { "G#8", std::nullopt },   // 128
+        { "G#8", std::nullopt }, // 128
         { "G8", 127 },
         { "c3", 60 },
         { "bb", 70 },
@@ -98,7 +98,8 @@ TEST (Detection, sinesAndASawAtCommonRates)
         bool saw;
     };
 
-    const Tone tones[] = { { 55.0, false }, { 110.0, false }, { 261.63, false }, { 440.0, false }, { 1000.0, false }, { 110.0, true } };
+    const Tone tones[] = { { 55.0, false },  { 110.0, false },  { 261.63, false },
+                           { 440.0, false }, { 1000.0, false }, { 110.0, true } };
 
     for (double rate : { 44100.0, 48000.0, 96000.0 })
     {
@@ -143,7 +144,8 @@ TEST (Detection, silenceChordAndShortRegionsGiveNothing)
 
     for (double hz : { 130.81, 311.13, 392.00, 466.16, 1046.5 })
         for (int i = 0; i < chord.getNumSamples(); ++i)
-            chord.getWritePointer (0)[i] += (float) (0.15 * std::sin (juce::MathConstants<double>::twoPi * hz * i / 44100.0 + hz));
+            chord.getWritePointer (
+                0)[i] += (float) (0.15 * std::sin (juce::MathConstants<double>::twoPi * hz * i / 44100.0 + hz));
 
     EXPECT_EQ (detectRootNote (test::makeSampleData (chord, 44100.0), -1, -1), std::nullopt);
 
@@ -207,11 +209,11 @@ TEST (Consensus, agreementRules)
     EXPECT_EQ (findConsensusNote ({}), std::nullopt);
     EXPECT_EQ (findConsensusNote ({ 69.0 }), std::nullopt);
     EXPECT_EQ (findConsensusNote ({ 69.1, 69.4 }), 69);
-    EXPECT_EQ (findConsensusNote ({ 69.0, 69.5 }), std::nullopt);   // not less than 0.5 apart
+    EXPECT_EQ (findConsensusNote ({ 69.0, 69.5 }), std::nullopt); // not less than 0.5 apart
     EXPECT_EQ (findConsensusNote ({ 60.0, 67.0, 72.0 }), std::nullopt);
-    EXPECT_EQ (findConsensusNote ({ 60.0, 60.2, 72.0, 73.0 }), std::nullopt);   // 4 need a run of 3
+    EXPECT_EQ (findConsensusNote ({ 60.0, 60.2, 72.0, 73.0 }), std::nullopt); // 4 need a run of 3
     EXPECT_EQ (findConsensusNote ({ 60.0, 60.2, 60.3, 73.0 }), 60);
-    EXPECT_EQ (findConsensusNote ({ 60.4, 60.5, 60.6 }), 60);   // the middle one, 60.5, to even
+    EXPECT_EQ (findConsensusNote ({ 60.4, 60.5, 60.6 }), 60); // the middle one, 60.5, to even
     EXPECT_EQ (findConsensusNote ({ 61.4, 61.5, 61.6 }), 62);
     EXPECT_EQ (findConsensusNote ({ 11.0, 11.1 }), std::nullopt);
     EXPECT_EQ (findConsensusNote ({ 12.0, 12.1 }), 12);

@@ -118,8 +118,7 @@ class SyntheticFormat final : public juce::AudioFormat
 public:
     explicit SyntheticFormat (SyntheticSignal signalToUse, const juce::String& extension = ".qvsynth")
         : juce::AudioFormat ("Synthetic " + extension, extension), signal (std::move (signalToUse))
-    {
-    }
+    {}
 
     using juce::AudioFormat::createWriterFor;
 
@@ -156,8 +155,9 @@ inline juce::AudioBuffer<float> makeDecayingTone (double hz, double sampleRate, 
         if (t >= silentAtSeconds)
             buffer.setSample (0, i, 0.0f);
         else if (t > holdSeconds)
-            buffer.setSample (0, i, buffer.getSample (0, i)
-                                        * (float) std::pow (0.001, (t - holdSeconds) / (silentAtSeconds - holdSeconds)));
+            buffer.setSample (0, i,
+                              buffer.getSample (0, i)
+                                  * (float) std::pow (0.001, (t - holdSeconds) / (silentAtSeconds - holdSeconds)));
     }
 
     return buffer;

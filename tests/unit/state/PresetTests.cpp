@@ -94,8 +94,7 @@ TEST (Presets, longAttributeRunsWrapAfterSixtyColumns)
 
     const juce::String indent (juce::String::repeatedString (" ", 16));
     const auto expected = header + "<Quorvel version=\"0.11.1\" presetName=\"W\">\r\n  <PARAMS>\r\n" + paramLines (p)
-                          + "  </PARAMS>\r\n  <SampleMetadataStore/>\r\n"
-                          + "  <CurrentSample path=\"" + path + "\"\r\n"
+                          + "  </PARAMS>\r\n  <SampleMetadataStore/>\r\n" + "  <CurrentSample path=\"" + path + "\"\r\n"
                           + indent + " name=\"gone\" rootNote=\"64\" loopOn=\"0\" loopStart=\"0\" loopEnd=\"0\"\r\n"
                           + indent + " trimStart=\"-1.0\" trimEnd=\"-1.0\" fadeInMs=\"0.0\" fadeOutMs=\"0.0\"\r\n"
                           + indent + " fadeInCurve=\"0\" fadeOutCurve=\"0\"/>\r\n</Quorvel>\r\n";
@@ -296,7 +295,8 @@ TEST_F (HostilePreset, otherRootTypeIsNotAPreset)
 TEST_F (HostilePreset, deepNestingAndEntityBombsAreRefusedBeforeParsing)
 {
     const int depth = 200000;
-    const auto nested = "<Quorvel>" + juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth) + "</Quorvel>";
+    const auto nested = "<Quorvel>" + juce::String::repeatedString ("<a>", depth)
+                        + juce::String::repeatedString ("</a>", depth) + "</Quorvel>";
     expectRefused (loadText (nested), "Unreadable preset: bad.quorvel");
 
     const auto selfReferring = "<!DOCTYPE Quorvel [<!ENTITY a \"x&a;\">]><Quorvel version=\"&a;\"/>";

@@ -42,7 +42,10 @@ inline juce::MemoryBlock stateOf (QuorvelProcessor& p)
     return block;
 }
 
-inline float rawValue (QuorvelProcessor& p, const char* id) { return p.getParameterTree().getRawParameterValue (id)->load(); }
+inline float rawValue (QuorvelProcessor& p, const char* id)
+{
+    return p.getParameterTree().getRawParameterValue (id)->load();
+}
 
 inline void setRaw (QuorvelProcessor& p, const char* id, float value)
 {
@@ -113,12 +116,13 @@ private:
 /** The 27 parameter ids with their defaults, as the parameter table gives them. */
 inline std::vector<std::pair<std::string, double>> parameterDefaults()
 {
-    return { { "attack", 1 }, { "decay", 500 }, { "sustain", 1 }, { "release", 200 }, { "tuneCoarse", 0 },
-             { "tuneFine", 0 }, { "pbRange", 2 }, { "glideMode", 0 }, { "glideTime", 200 }, { "dropOn", 0 },
-             { "dropSemis", 12 }, { "dropTime", 300 }, { "voiceMode", 0 }, { "voices", 8 }, { "velSens", 1 },
-             { "trigMode", 0 }, { "pitchMode", 0 }, { "drive", 0 }, { "lofiOn", 0 }, { "lofiBits", 12 },
-             { "lofiRate", 26040 }, { "lofiHardBits", 0 }, { "filterHP", 20 }, { "filterLP", 20000 },
-             { "outputGain", 0 }, { "lofiMix", 100 }, { "reverseOn", 0 } };
+    return { { "attack", 1 },       { "decay", 500 },      { "sustain", 1 },    { "release", 200 },
+             { "tuneCoarse", 0 },   { "tuneFine", 0 },     { "pbRange", 2 },    { "glideMode", 0 },
+             { "glideTime", 200 },  { "dropOn", 0 },       { "dropSemis", 12 }, { "dropTime", 300 },
+             { "voiceMode", 0 },    { "voices", 8 },       { "velSens", 1 },    { "trigMode", 0 },
+             { "pitchMode", 0 },    { "drive", 0 },        { "lofiOn", 0 },     { "lofiBits", 12 },
+             { "lofiRate", 26040 }, { "lofiHardBits", 0 }, { "filterHP", 20 },  { "filterLP", 20000 },
+             { "outputGain", 0 },   { "lofiMix", 100 },    { "reverseOn", 0 } };
 }
 
 /** The defaults as the parameter tree holds them, in its order (by id). The framework keeps a

@@ -75,11 +75,16 @@ TEST (StateTree, freshHostStateBytesMatchAHandEncodedStream)
     StreamEncoder e;
     e.text ("Quorvel");
     e.count (5);
-    e.text ("version");       e.stringValue ("0.11.1");
-    e.text ("guiScaleUI");    e.doubleValue (1.0);
-    e.text ("vaultStereo");   e.boolValue (true);
-    e.text ("vaultBits");     e.intValue (16);
-    e.text ("vaultKitScale"); e.intValue (0);
+    e.text ("version");
+    e.stringValue ("0.11.1");
+    e.text ("guiScaleUI");
+    e.doubleValue (1.0);
+    e.text ("vaultStereo");
+    e.boolValue (true);
+    e.text ("vaultBits");
+    e.intValue (16);
+    e.text ("vaultKitScale");
+    e.intValue (0);
     e.count (2);
     e.text ("PARAMS");
     e.count (0);
@@ -88,8 +93,10 @@ TEST (StateTree, freshHostStateBytesMatchAHandEncodedStream)
     {
         e.text ("PARAM");
         e.count (2);
-        e.text ("id");    e.stringValue (id.c_str());
-        e.text ("value"); e.doubleValue (value);
+        e.text ("id");
+        e.stringValue (id.c_str());
+        e.text ("value");
+        e.doubleValue (value);
         e.count (0);
     }
     e.text ("SampleMetadataStore");
@@ -117,7 +124,10 @@ TEST (StateTree, vaultValuesAreWrittenAndReadAsDocumented)
     EXPECT_EQ ((int) p.createStateTree (true)["vaultBits"], 24);
 
     auto tree = p.createStateTree (true);
-    const struct { int bits, kit, expectedKit; } cases[] = { { 20, 7, 2 }, { 24, -1, 0 }, { 16, 1, 1 } };
+    const struct
+    {
+        int bits, kit, expectedKit;
+    } cases[] = { { 20, 7, 2 }, { 24, -1, 0 }, { 16, 1, 1 } };
     for (const auto& c : cases)
     {
         tree.setProperty ("vaultBits", c.bits, nullptr);
@@ -178,7 +188,7 @@ TEST (StateTree, parametersMissingFromAnOldStateAreBackFilled)
 
     EXPECT_EQ (rawValue (p, "lofiMix"), 100.0f);
     EXPECT_EQ (rawValue (p, "reverseOn"), 0.0f);
-    EXPECT_NEAR (rawValue (p, "decay"), 700.0f, 0.01f);   // other missing ones keep their value
+    EXPECT_NEAR (rawValue (p, "decay"), 700.0f, 0.01f); // other missing ones keep their value
     EXPECT_NEAR (rawValue (p, "attack"), 250.0f, 0.01f);
 
     // The framework took a complete copy: the caller's tree is untouched, the new state is whole.
@@ -199,7 +209,8 @@ TEST (StateTree, nonFiniteParameterValuesAreDropped)
     auto params = tree.getChildWithName ("PARAMS");
     const auto before = stateOf (p);
 
-    for (const juce::var& bad : { juce::var ("nan"), juce::var (std::nan ("")), juce::var ("-inf"), juce::var (1e300), juce::var (INFINITY) })
+    for (const juce::var& bad :
+         { juce::var ("nan"), juce::var (std::nan ("")), juce::var ("-inf"), juce::var (1e300), juce::var (INFINITY) })
     {
         for (auto child : params)
             child.setProperty ("value", bad, nullptr);
@@ -227,8 +238,8 @@ TEST (StateTree, missingSampleKeepsPathNameAndRootForRecovery)
 
     const auto current = p.createStateTree (true).getChildWithName ("CurrentSample");
     ASSERT_TRUE (current.isValid());
-    const char* names[] = { "path", "name", "rootNote", "loopOn", "loopStart", "loopEnd", "trimStart", "trimEnd",
-                            "fadeInMs", "fadeOutMs", "fadeInCurve", "fadeOutCurve" };
+    const char* names[] = { "path",      "name",    "rootNote", "loopOn",    "loopStart",   "loopEnd",
+                            "trimStart", "trimEnd", "fadeInMs", "fadeOutMs", "fadeInCurve", "fadeOutCurve" };
     ASSERT_EQ (current.getNumProperties(), 12);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ (current.getPropertyName (i).toString(), names[i]);
@@ -254,8 +265,7 @@ TEST (StateTree, missingOrNoSampleSilencesTheEngine)
     const auto tone = writeTone (folder.file ("tone.wav"), stateTone);
 
     // Peak of a note played for two blocks; a third block ends it with all sound off.
-    const auto playNote = [] (QuorvelProcessor& p)
-    {
+    const auto playNote = [] (QuorvelProcessor& p) {
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer noteOn, nothing, allSoundOff;
         noteOn.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);

@@ -62,25 +62,31 @@ TEST (AllocationCounter, countsEveryEntryToTheHeap)
         { "malloc and free", [] { std::free (keep (std::malloc (64))); }, { 1, 1 } },
         { "calloc and free", [] { std::free (keep (std::calloc (8, 8))); }, { 1, 1 } },
         { "realloc of nothing", [] { std::free (keep (std::realloc (nullptr, 32))); }, { 1, 1 } },
-        { "realloc of a block", [] {
+        { "realloc of a block",
+          [] {
               void* p = keep (std::malloc (16));
               p = keep (std::realloc (p, 4096));
               std::free (p);
-          }, { 2, 2 } },
+          },
+          { 2, 2 } },
         { "aligned_alloc", [] { std::free (keep (std::aligned_alloc (64, 128))); }, { 1, 1 } },
         { "free of nothing", [] { std::free (nullptr); }, { 0, 0 } },
-        { "a growing vector", [] {
+        { "a growing vector",
+          [] {
               std::vector<int> v;
               v.reserve (4);
               v.reserve (400);
               keep (v.data());
-          }, { 2, 2 } },
-        { "JUCE's heap block shrinking", [] {
+          },
+          { 2, 2 } },
+        { "JUCE's heap block shrinking",
+          [] {
               juce::HeapBlock<int> block (308);
               keep (block.get());
               block.realloc (200);
               keep (block.get());
-          }, { 2, 2 } },
+          },
+          { 2, 2 } },
     };
 
     for (const auto& c : cases)

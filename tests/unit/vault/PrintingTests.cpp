@@ -19,7 +19,10 @@ using test::readWav;
 using test::ScopedEnvironment;
 using test::ScopedVaultFolder;
 
-double noteHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
+double noteHz (int note)
+{
+    return 440.0 * std::pow (2.0, (note - 69) / 12.0);
+}
 
 /** A processor holding a one-second sine at the pitch of its root note as its playback sample. */
 struct PrintFixture
@@ -126,8 +129,9 @@ TEST (PrintKit, padsFollowTheScaleFromTheRoot)
     ASSERT_TRUE (f.processor.printKit (&path).wasOk());
     const auto kit = f.vault.vault().getChildFile ("Bass KIT MINOR C3");
     EXPECT_EQ (path, kit.getFullPathName());
-    EXPECT_EQ (childNames (kit), juce::StringArray ({ "01 Bass C3.wav", "02 Bass D3.wav", "03 Bass D#3.wav", "04 Bass F3.wav",
-                                                      "05 Bass G3.wav", "06 Bass G#3.wav", "07 Bass A#3.wav", "08 Bass C4.wav" }));
+    EXPECT_EQ (childNames (kit),
+               juce::StringArray ({ "01 Bass C3.wav", "02 Bass D3.wav", "03 Bass D#3.wav", "04 Bass F3.wav",
+                                    "05 Bass G3.wav", "06 Bass G#3.wav", "07 Bass A#3.wav", "08 Bass C4.wav" }));
 
     const auto& offsets = kitScaleOffsets (0);
     const auto names = childNames (kit);

@@ -70,7 +70,8 @@ juce::AudioBuffer<float> makeStereoPattern (int frames, double sampleRate)
     return audio;
 }
 
-juce::String writeBuffer (const juce::File& destination, juce::AudioBuffer<float>& audio, double rate, const VaultSettings& settings)
+juce::String writeBuffer (const juce::File& destination, juce::AudioBuffer<float>& audio, double rate,
+                          const VaultSettings& settings)
 {
     juce::MemoryAudioSource source (audio, false);
     return writeVaultWav (destination, source, audio.getNumSamples(), audio.getNumChannels(), rate, settings);
@@ -113,7 +114,8 @@ TEST (VaultList, listsWavFilesAndKitFoldersOnly)
     const ScopedVaultFolder scope;
     const auto vault = scope.vault();
     ASSERT_TRUE (vault.createDirectory().wasOk());
-    for (const auto* name : { "Bass TAKE 001.wav", "KICK.WAV", ".hidden.wav", ".qv_take_1_ab.tmp.wav", "Old.tmp.wav", "song.mp3" })
+    for (const auto* name :
+         { "Bass TAKE 001.wav", "KICK.WAV", ".hidden.wav", ".qv_take_1_ab.tmp.wav", "Old.tmp.wav", "song.mp3" })
         ASSERT_TRUE (vault.getChildFile (name).replaceWithText ("x"));
     ASSERT_TRUE (vault.getChildFile ("Bass KIT MINOR C3").createDirectory().wasOk());
     for (int pad = 1; pad <= 8; ++pad)
@@ -151,10 +153,10 @@ TEST (VaultList, numberingTable)
         { { { "Bass C3", false } }, 1 },
         { { { "Bass TAKE 009", false }, { "Kick TAKE 004(2)", false }, { "Bass KIT MINOR C3", true } }, 10 },
         { { { "Kick TAKE 009(2)", false } }, 10 },
-        { { { "Pad TAKE 050", true } }, 1 },                                   // a folder never counts
+        { { { "Pad TAKE 050", true } }, 1 }, // a folder never counts
         { { { "Bass TAKE 999", false } }, 1000 },
         { { { "Bass TAKE 1000", false }, { "Other TAKE 12", false } }, 1001 },
-        { { { "A TAKE 3 TAKE 7", false } }, 8 },                               // the last " TAKE " counts
+        { { { "A TAKE 3 TAKE 7", false } }, 8 }, // the last " TAKE " counts
         { { { "Bass TAKE x", false } }, 1 },
         { { { "Bass TAKE 99999999999999", false } }, 999999999 },
     };
@@ -228,7 +230,8 @@ TEST (VaultTranscode, copiesA48kTakeBitForBit)
             for (int i = 0; i < audio.getNumSamples(); ++i)
             {
                 // Integer sample values over the whole range, full scale included.
-                const int value = i < 4 ? (i % 2 == 0 ? fullScale - 1 : -fullScale) : random.nextInt ({ -fullScale, fullScale });
+                const int value = i < 4 ? (i % 2 == 0 ? fullScale - 1 : -fullScale)
+                                        : random.nextInt ({ -fullScale, fullScale });
                 audio.setSample (c, i, (float) value / (float) fullScale);
             }
 
@@ -387,14 +390,15 @@ TEST (VaultErrors, writerThatCannotBeCreatedLeavesNoFile)
     juce::MemoryAudioSource source (audio, false);
     RefusingWavFormat refusing;
 
-    EXPECT_EQ (writeVaultWav (temp.file ("b.wav"), source, 480, 2, 48000.0, {}, refusing), "WAV writer could not be created");
+    EXPECT_EQ (writeVaultWav (temp.file ("b.wav"), source, 480, 2, 48000.0, {}, refusing),
+               "WAV writer could not be created");
     EXPECT_FALSE (temp.file ("b.wav").exists());
 }
 
 TEST (VaultErrors, diskFullDuringTheWriteLeavesNoFile)
 {
     const TempFolder temp;
-    auto audio = makeStereoPattern (96000, 48000.0);   // 384 kB at 16 bits
+    auto audio = makeStereoPattern (96000, 48000.0); // 384 kB at 16 bits
     juce::String result;
     {
         const ScopedFileSizeLimit limit (64 * 1024);
@@ -409,7 +413,7 @@ TEST (VaultErrors, diskFullOnTheLastFlushIsReported)
     // Small enough to sit in the stream's buffer until the file is closed: only the final flush
     // meets the full disk.
     const TempFolder temp;
-    auto audio = makeStereoPattern (1000, 48000.0);   // 4 kB at 16 bits
+    auto audio = makeStereoPattern (1000, 48000.0); // 4 kB at 16 bits
     juce::String result;
     {
         const ScopedFileSizeLimit limit (1024);

@@ -42,8 +42,7 @@ struct HeldConversion
     explicit HeldConversion (TakeFinaliser& finaliser)
     {
         finaliser.convert = [held = events] (const juce::File& destination, const juce::File& recording,
-                                             const VaultSettings& settings, int fadeOutFrames)
-        {
+                                             const VaultSettings& settings, int fadeOutFrames) {
             held->entered.signal();
             held->released.wait (-1);
             return transcodeTake (destination, recording, settings, fadeOutFrames);
@@ -72,8 +71,7 @@ void PrintTo (HostEnds ends, std::ostream* os)
 }
 
 class TakeInProgress : public ::testing::TestWithParam<HostEnds>
-{
-};
+{};
 
 TEST_P (TakeInProgress, endsAsAFadedNumberedTakeOfEveryFrameRecorded)
 {
@@ -120,7 +118,8 @@ TEST (VaultLifecycle, repeatedRePreparesLeaveOneTakeEachAndNoHiddenFile)
     }
     f.finalise();
 
-    EXPECT_EQ (childNames (vault), juce::StringArray ({ "TOKEN TAKE 001.wav", "TOKEN TAKE 002.wav", "TOKEN TAKE 003.wav" }));
+    EXPECT_EQ (childNames (vault),
+               juce::StringArray ({ "TOKEN TAKE 001.wav", "TOKEN TAKE 002.wav", "TOKEN TAKE 003.wav" }));
     EXPECT_EQ (f.processor->getTakes().size(), 3u);
     EXPECT_EQ (f.processor->takePendingMessage(), vault.getChildFile ("TOKEN TAKE 003.wav").getFullPathName());
 }
@@ -191,8 +190,7 @@ TEST (VaultLifecycle, takesStartedWhileTheHostRePreparesInALoopAreAllValid)
     const auto vault = f.vault.vault();
     std::atomic<bool> hostDone { false };
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         const double rates[] = { 44100.0, 48000.0, 96000.0 };
         juce::AudioBuffer<float> block (2, 256);
         for (int i = 0; i < 90; ++i)
@@ -264,8 +262,7 @@ TEST (VaultLifecycle, prepareAndStateCallsDoNotWaitForAConversion)
 
     juce::WaitableEvent hostReturned;
     juce::MemoryBlock state;
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         f.processor->prepareToPlay (44100.0, 256);
         f.processor->getStateInformation (state);
         hostReturned.signal();
@@ -294,7 +291,10 @@ TEST (VaultLifecycle, destructionWaitsForAConversionAndLeavesACompleteTake)
 
     // The host closes the plug-in from its own thread while the message thread goes on dispatching.
     juce::WaitableEvent destroyed;
-    std::thread host ([&] { f.processor.reset(); destroyed.signal(); });
+    std::thread host ([&] {
+        f.processor.reset();
+        destroyed.signal();
+    });
 
     // Longer than any time limit the destructor could put on its wait.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (3000);

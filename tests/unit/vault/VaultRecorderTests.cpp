@@ -37,7 +37,11 @@ public:
         entered.wait (5000);
     }
 
-    ~StalledDisk() { release(); thread.removeTimeSliceClient (this); }
+    ~StalledDisk()
+    {
+        release();
+        thread.removeTimeSliceClient (this);
+    }
 
     void release() { released.signal(); }
 
@@ -113,8 +117,14 @@ void expectFadedConstant (const test::WavContents& take, int end, int ramp, floa
 }
 
 /** Position-coded test signal: left and right together name the frame, so a gap or a repeat shows. */
-float patternLeft (int64_t p) { return (float) ((double) (p % 65536) - 32768.0) / 65536.0f; }
-float patternRight (int64_t p) { return (float) ((double) ((p / 65536) % 256) - 128.0) / 256.0f; }
+float patternLeft (int64_t p)
+{
+    return (float) ((double) (p % 65536) - 32768.0) / 65536.0f;
+}
+float patternRight (int64_t p)
+{
+    return (float) ((double) ((p / 65536) % 256) - 128.0) / 256.0f;
+}
 
 // --- Takes -------------------------------------------------------------------------------------
 
@@ -215,7 +225,7 @@ TEST (VaultRecorder, takeEndsByItselfAtSixHundredSeconds)
         f.pushConstant (1, 64, 0.5f, 0.5f);
         ++blocks;
     }
-    EXPECT_EQ (blocks, 938);   // 937 whole blocks and 32 samples of the last
+    EXPECT_EQ (blocks, 938); // 937 whole blocks and 32 samples of the last
     EXPECT_EQ (f.recorder.writtenSamples.load(), 60000);
     f.pushConstant (1, 64, 0.5f, 0.5f);
     EXPECT_EQ (f.recorder.writtenSamples.load(), 60000);
@@ -320,7 +330,8 @@ TEST (VaultRecorderErrors, vaultFolderCannotBeCreated)
     RecorderFixture f (48000.0);
     const auto blocker = f.vault.scratch().file ("plain file");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
-    EXPECT_EQ (f.recorder.startTake (blocker.getChildFile ("Vault")), "Could not create " + blocker.getChildFile ("Vault").getFullPathName());
+    EXPECT_EQ (f.recorder.startTake (blocker.getChildFile ("Vault")),
+               "Could not create " + blocker.getChildFile ("Vault").getFullPathName());
 }
 
 #if JUCE_LINUX
@@ -415,8 +426,9 @@ TEST (VaultRecorderStates, aLiveTakeFileIsClaimedUntilItIsHandedOnAndFiled)
     RecorderFixture f (48000.0);
     ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
     const auto file = f.recorder.getTakeFile();
-    const auto claimedByOthers = [&file]
-    { return ! platform::FileClaim (file, platform::FileClaim::Opening::existingOnly).isHeld(); };
+    const auto claimedByOthers = [&file] {
+        return ! platform::FileClaim (file, platform::FileClaim::Opening::existingOnly).isHeld();
+    };
 
     EXPECT_TRUE (claimedByOthers());
     f.pushConstant (2, 512, 0.5f, 0.5f);
@@ -473,12 +485,12 @@ TEST (VaultRecorderRealtime, pushingAllocatesNothing)
     int64_t allocations = 0;
     {
         const test::AllocationScope scope;
-        f.recorder.pushBlock (l.data(), r.data(), 8192);   // faded path, in pieces
+        f.recorder.pushBlock (l.data(), r.data(), 8192); // faded path, in pieces
         for (int b = 0; b < 50; ++b)
             f.recorder.pushBlock (l.data(), r.data(), 512); // plain path
         f.recorder.requestStop();
-        f.recorder.pushBlock (l.data(), nullptr, 512);     // fade-out
-        f.recorder.pushBlock (l.data(), r.data(), 512);     // finished: ignored
+        f.recorder.pushBlock (l.data(), nullptr, 512);  // fade-out
+        f.recorder.pushBlock (l.data(), r.data(), 512); // finished: ignored
         allocations = scope.allocations() + scope.deallocations();
     }
     EXPECT_EQ (allocations, 0);
@@ -539,7 +551,7 @@ TEST (VaultRecorderRealtime, pacedFeedArrivesWhole)
 TEST (VaultRecorderRealtime, overloadDropsWholeBlocksAndKeepsAValidFile)
 {
     constexpr int blockSize = 64;
-    constexpr int pushedBlocks = 40000;   // more than the FIFO holds
+    constexpr int pushedBlocks = 40000; // more than the FIFO holds
 
     RecorderFixture f (48000.0);
     auto stalled = std::make_unique<StalledDisk> (f.io.thread);

@@ -222,7 +222,8 @@ TEST (VaultTakes, takeHoldsExactlyWhatTheHostReceives)
 
     // What was played is what is in the file: the note's pitch and level.
     EXPECT_NEAR (test::dominantFrequency (take.audio.getReadPointer (0, 1024), 4096, 48000.0), 440.0, 2.0);
-    EXPECT_NEAR (test::peak (take.audio.getReadPointer (0, 1024), 4096), test::peak (received.getReadPointer (0, 1024), 4096), 1.0e-5f);
+    EXPECT_NEAR (test::peak (take.audio.getReadPointer (0, 1024), 4096),
+                 test::peak (received.getReadPointer (0, 1024), 4096), 1.0e-5f);
 }
 } // namespace
 } // namespace qv
