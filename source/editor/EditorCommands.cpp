@@ -13,12 +13,11 @@ namespace
 /** A note name with its octave, middle C "C3": "C-2" is 0 and "G8" 127. */
 std::optional<int> noteFromName (const juce::String& token)
 {
-    static constexpr int pitchClasses[] = { 9, 11, 0, 2, 4, 5, 7 }; // A to G
-    const auto letter = juce::CharacterFunctions::toUpperCase (token[0]);
-    if (letter < 'A' || letter > 'G')
+    const auto pitchClass = pitchClassOfLetter (token[0]);
+    if (! pitchClass)
         return {};
 
-    int note = pitchClasses[letter - 'A'];
+    int note = *pitchClass;
     auto octaveText = token.substring (1);
     if (octaveText.startsWithChar ('#') || octaveText.startsWithChar ('b'))
     {

@@ -13,21 +13,6 @@ bool isTokenCharacter (juce::juce_wchar c) noexcept
     return c == '#' || juce::CharacterFunctions::isLetterOrDigit (c);
 }
 
-std::optional<int> pitchClassOfLetter (juce::juce_wchar letter) noexcept
-{
-    switch (juce::CharacterFunctions::toUpperCase (letter))
-    {
-        case 'A': return 9;
-        case 'B': return 11;
-        case 'C': return 0;
-        case 'D': return 2;
-        case 'E': return 4;
-        case 'F': return 5;
-        case 'G': return 7;
-        default: return {};
-    }
-}
-
 /** A token of 1 to 3 characters: letter, optional '#' or lower-case 'b', optional octave digit. */
 std::optional<int> noteFromToken (const std::vector<juce::juce_wchar>& token)
 {
@@ -68,6 +53,21 @@ std::optional<int> noteFromToken (const std::vector<juce::juce_wchar>& token)
     return note;
 }
 } // namespace
+
+std::optional<int> pitchClassOfLetter (juce::juce_wchar letter) noexcept
+{
+    switch (juce::CharacterFunctions::toUpperCase (letter))
+    {
+        case 'A': return 9;
+        case 'B': return 11;
+        case 'C': return 0;
+        case 'D': return 2;
+        case 'E': return 4;
+        case 'F': return 5;
+        case 'G': return 7;
+        default: return {};
+    }
+}
 
 juce::String getRootNoteSourceLabel (RootNoteSource source)
 {

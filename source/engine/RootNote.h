@@ -34,6 +34,10 @@ juce::String getRootNoteSourceLabel (RootNoteSource source);
 /** MIDI note name with sharps and middle C (60) as "C3"; empty outside 0..127. Any thread. */
 juce::String getNoteName (int note);
 
+/** The pitch class (C = 0) of a note letter A to G in either case; nothing for any other
+    character. Any thread. */
+std::optional<int> pitchClassOfLetter (juce::juce_wchar letter) noexcept;
+
 /** The note named in a file name ("Vox C3" gives 60); the last note-like token wins. Any thread. */
 std::optional<int> rootNoteFromFileName (const juce::String& name);
 } // namespace qv
