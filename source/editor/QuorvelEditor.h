@@ -334,12 +334,12 @@ private:
 
     void showFadeCurves (const ProcessorSnapshot& view);
     void startPowerOn();
-    void watchSample();
+    void watchSample (const ProcessorSnapshot& view);
     void runPowerOn();
     void flashTokenSlot();
     void showReverse();
     void fadeInDrawer();
-    void showLines();
+    void showLines (const ProcessorSnapshot& view);
     bool isReverseOn() const;
 
     void setupLabels();

@@ -122,21 +122,23 @@ void QuorvelEditor::timerCallback()
 void QuorvelEditor::tick()
 {
     libraryPanel.pollVaultState();
-    watchSample();
+
+    // One look at the processor serves the tick: nothing below changes what it holds.
+    const auto view = processor.takeSnapshot();
+    watchSample (view);
     runPowerOn();
     flashTokenSlot();
     showReverse();
     fadeInDrawer();
-    showLines();
+    showLines (view);
     waveform.followProcessor();
 }
 
 /** Catches samples that arrive without the editor loading them: a restored session, a preset, a
     recovered file. The generation tells one loaded sample from the next, which the state alone
     cannot. */
-void QuorvelEditor::watchSample()
+void QuorvelEditor::watchSample (const ProcessorSnapshot& view)
 {
-    const auto view = processor.takeSnapshot();
     if (view.sampleState == watch.state && view.sampleGeneration == watch.generation)
         return;
 
@@ -181,9 +183,8 @@ void QuorvelEditor::fadeInDrawer()
     }
 }
 
-void QuorvelEditor::showLines()
+void QuorvelEditor::showLines (const ProcessorSnapshot& view)
 {
-    const auto view = processor.takeSnapshot();
     const int voices = (int) parameterValue (processor, ParamIds::voices);
     labels.voices.setText (status::voicesLine (view.activeVoices, voices, view.lastNote), juce::dontSendNotification);
     labels.info.setText (status::infoLine (view), juce::dontSendNotification);
