@@ -2,7 +2,6 @@
 // only, the limits, a drag whose sample was replaced under it, panning, the wheel and the zoom
 // buttons.
 #include "WaveformTestSupport.h"
-#include "ProcessorInternals.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -31,14 +30,8 @@ struct Committed
 Committed committed (QuorvelProcessor& processor)
 {
     const auto loop = processor.getLoopRegion();
-    const juce::ScopedLock lock (qv::test::internals (processor).stateLock);
-    return { processor.takeSnapshot().edits.trimStart,
-             processor.takeSnapshot().edits.trimEnd,
-             loop.valid,
-             loop.start,
-             loop.end,
-             processor.takeSnapshot().edits.fadeInMs,
-             processor.takeSnapshot().edits.fadeOutMs };
+    const auto edits = processor.takeSnapshot().edits;
+    return { edits.trimStart, edits.trimEnd, loop.valid, loop.start, loop.end, edits.fadeInMs, edits.fadeOutMs };
 }
 
 void expectCommitted (QuorvelProcessor& processor, const Committed& expected, const juce::String& label)
@@ -108,7 +101,6 @@ TEST_F (WaveformEditing, theReleasedFadeKeepsItsCurve)
 {
     processor.setFadeIn (0.0f, 2);
     dragFromTo (23, xOf (6000));
-    const juce::ScopedLock lock (qv::test::internals (processor).stateLock);
     EXPECT_FLOAT_EQ (processor.takeSnapshot().edits.fadeInMs, 125.0f);
     EXPECT_EQ (processor.takeSnapshot().edits.fadeInCurve, 2);
 }
@@ -120,7 +112,6 @@ TEST_F (WaveformEditing, reversedTheFadeInHandleSitsAtTheTrimEnd)
     EXPECT_FLOAT_EQ (waveform.getHandlePositions().fadeOut, 23.0f);
 
     dragFromTo (687, xOf (42000));
-    const juce::ScopedLock lock (qv::test::internals (processor).stateLock);
     EXPECT_FLOAT_EQ (processor.takeSnapshot().edits.fadeInMs, 125.0f);
     EXPECT_FLOAT_EQ (processor.takeSnapshot().edits.fadeOutMs, 0.0f);
 }
@@ -135,7 +126,6 @@ TEST_F (WaveformEditing, aClickOnAHandleWithoutMovingCommitsTheSameValue)
     release (42);
 
     EXPECT_EQ (changes, 1);
-    const juce::ScopedLock lock (qv::test::internals (processor).stateLock);
     EXPECT_FLOAT_EQ (processor.takeSnapshot().edits.fadeInMs, 50.0f);
     EXPECT_EQ (processor.takeSnapshot().edits.fadeInCurve, 1);
     EXPECT_NE (processor.getPlaybackSample().get(), playbackBefore) << "the release rebuilt the playback sample";
@@ -222,7 +212,6 @@ TEST_F (WaveformEditing, withoutASampleAPressPicksAnEdgeHandleAndCommitsNothingH
         screen.mouseUp (mouseEventOn (screen, { 300.0f, 20.0f }, 1));
     }
     EXPECT_EQ (emptyChanges, 2);
-    const juce::ScopedLock lock (qv::test::internals (empty).stateLock);
     EXPECT_EQ (empty.takeSnapshot().edits.trimStart, -1.0);
     EXPECT_EQ (empty.takeSnapshot().edits.trimEnd, -1.0);
     EXPECT_EQ (empty.takeSnapshot().edits.fadeOutMs, 0.0f);
