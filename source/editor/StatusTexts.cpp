@@ -31,6 +31,11 @@ juce::String prizeCounter (const juce::String& presetName)
     return "PRIZE COUNTER  /  " + (presetName.isEmpty() ? juce::String ("PLAYER 1") : presetName);
 }
 
+juce::String shownFileName (const juce::String& path)
+{
+    return juce::File (path).getFileName().toUpperCase();
+}
+
 juce::String rootSource (RootNoteSource source)
 {
     return isKnown (source) ? getRootNoteSourceLabel (source) : juce::String();

@@ -30,6 +30,9 @@ Line forSampleState (SampleState state);
 /** "PRIZE COUNTER  /  " and the preset's name, or "PLAYER 1" without one. */
 juce::String prizeCounter (const juce::String& presetName);
 
+/** A file's or folder's name in capitals, as status texts name what was filed or copied. */
+juce::String shownFileName (const juce::String& path);
+
 /** The root note's source as its label shows it ("" for an unknown source), and its colour. */
 juce::String rootSource (RootNoteSource source);
 juce::Colour rootSourceColour (RootNoteSource source);

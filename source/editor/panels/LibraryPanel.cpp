@@ -1,6 +1,7 @@
 #include "editor/panels/LibraryPanel.h"
 
 #include "processor/ProcessorSnapshot.h"
+#include "editor/StatusTexts.h"
 #include "editor/look/Colours.h"
 #include "editor/look/Fonts.h"
 #include "processor/QuorvelProcessor.h"
@@ -275,7 +276,7 @@ void LibraryPanel::collectSample()
     if (result.failed())
         status (result.getErrorMessage());
     else
-        status ("TOKEN BANKED / " + juce::File (collectedPath).getFileName().toUpperCase());
+        status ("TOKEN BANKED / " + status::shownFileName (collectedPath));
 
     rebuildRows();
 }

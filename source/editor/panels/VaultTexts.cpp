@@ -1,16 +1,9 @@
 #include "editor/panels/VaultTexts.h"
 
+#include "editor/StatusTexts.h"
+
 namespace qv::vault
 {
-namespace
-{
-/** A file's or folder's name in capitals, from its full path. */
-juce::String nameOf (const juce::String& path)
-{
-    return juce::File (path).getFileName().toUpperCase();
-}
-} // namespace
-
 juce::String clockText (double seconds)
 {
     const auto whole = seconds > 0.0 ? (juce::int64) seconds : (juce::int64) 0;
@@ -19,15 +12,15 @@ juce::String clockText (double seconds)
 
 juce::String vaulted (const juce::String& takePath)
 {
-    return "VAULTED / " + nameOf (takePath);
+    return "VAULTED / " + status::shownFileName (takePath);
 }
 juce::String printed (const juce::String& filePath)
 {
-    return "PRINTED / " + nameOf (filePath);
+    return "PRINTED / " + status::shownFileName (filePath);
 }
 juce::String kitPrinted (const juce::String& folderPath)
 {
-    return "KIT PRINTED / " + nameOf (folderPath) + " / 8 PADS";
+    return "KIT PRINTED / " + status::shownFileName (folderPath) + " / 8 PADS";
 }
 
 juce::String channelsText (bool stereo)
