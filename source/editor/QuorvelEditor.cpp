@@ -230,15 +230,18 @@ void QuorvelEditor::paint (juce::Graphics& g)
 void QuorvelEditor::resized()
 {
     const int designHeight = getDesignHeight();
-    const float scale = juce::jmin ((float) getHeight() / (float) designHeight, (float) getWidth() / (float) design::width);
+
+    // A host that imposes a shape of its own gets the whole cabinet centred, drawn as in a window
+    // of the cabinet's proportions.
+    const auto area = cabinetArea (getWidth(), getHeight(), designHeight);
+    const float scale = cabinetScale (area.getWidth(), area.getHeight(), designHeight);
 
     // An empty editor (before its first sizing, or collapsed by a host) has no scale to remember.
     if (! (scale > 0.0f))
         return;
 
     processor.setGuiScale (scale);
-
-    content.setTransform (juce::AffineTransform::scale (scale));
+    content.setTransform (juce::AffineTransform::scale (scale).translated ((float) area.getX(), (float) area.getY()));
     content.setBounds (0, 0, design::width, designHeight);
     content.setInterceptsMouseClicks (false, true);
     layOutChildren();

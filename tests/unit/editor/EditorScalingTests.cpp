@@ -55,6 +55,24 @@ TEST (EditorScaling, theCanvasIsScaledUniformlyNeverTheEditor)
     EXPECT_FLOAT_EQ (transform.mat10, 0.0f);
 }
 
+TEST (EditorScaling, aShapeTheHostImposesKeepsEveryControlUnderItsPlaceOnTheCabinet)
+{
+    QuorvelProcessor processor;
+    auto editor = openEditor (processor);
+    auto* reverse = findById (*editor, "reverseOn_toggle");
+    auto* rootNote = findById (*editor, "rootNote");
+    ASSERT_TRUE (reverse != nullptr && rootNote != nullptr);
+
+    // 1700 x 1130 centres a cabinet of 1700 x 1071 (scale 1700 / 1421) 29 pixels down.
+    editor->setVisible (true);
+    editor->setSize (1700, 1130);
+    const float scale = 1700.0f / 1421.0f;
+    const auto at = [&] (float x, float y) { return juce::Point<int> ((int) (x * scale), 29 + (int) (y * scale)); };
+    EXPECT_EQ (editor->getComponentAt (at (1101.0f, 566.0f)), reverse);
+    const auto* field = editor->getComponentAt (at (486.0f, 566.0f));
+    EXPECT_TRUE (field == rootNote || rootNote->isParentOf (field));
+}
+
 TEST (EditorScaling, resizeLimitsAndAspect)
 {
     QuorvelProcessor processor;

@@ -68,6 +68,81 @@ TEST_F (EditorSnapshot, theArtworkStretchesWithTheWindow)
     EXPECT_TRUE (pixelIs (image, 8, 300, artwork.getPixelAt (11, 426), 6));
 }
 
+namespace
+{
+/** How many pixels of an area of one image differ from a second image of the area's size. */
+int pixelsDiffering (const juce::Image& image, juce::Rectangle<int> area, const juce::Image& expected)
+{
+    int differing = 0;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            differing += colourDistance (image.getPixelAt (area.getX() + x, area.getY() + y), expected.getPixelAt (x, y))
+                         > 2;
+    return differing;
+}
+
+/** How many pixels of the image outside an area are not the cabinet's background. */
+int pixelsOffBackgroundOutside (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int off = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (! area.contains (x, y))
+                off += colourDistance (image.getPixelAt (x, y), juce::Colour (0xFF050912)) > 0;
+    return off;
+}
+} // namespace
+
+TEST_F (EditorSnapshot, aHostSizeOffTheProportionsShowsTheWholeCabinetCentredAtOneScale)
+{
+    // Two taller than the cabinet, two wider: each shows the cabinet exactly as the window of its
+    // own proportions at that scale does, centred, with the cabinet's background around it.
+    const struct
+    {
+        int width, height;
+        juce::Rectangle<int> cabinet;
+    } cases[] = {
+        { 1700, 1130, { 0, 29, 1700, 1071 } },
+        { 1500, 1100, { 0, 77, 1500, 945 } },
+        { 2000, 900, { 285, 0, 1429, 900 } },
+        { 1400, 700, { 144, 0, 1111, 700 } },
+    };
+
+    // The corner resizer belongs to the window's corner, not to the cabinet.
+    const auto cabinetSnapshot = [this] {
+        for (auto* corner : findAll<juce::ResizableCornerComponent> (*editor))
+            corner->setVisible (false);
+        return snapshot (*editor);
+    };
+
+    for (const auto& c : cases)
+    {
+        editor->setSize (c.cabinet.getWidth(), c.cabinet.getHeight());
+        const auto proportional = cabinetSnapshot();
+        const float scale = editor->getContent().getTransform().mat00;
+
+        editor->setSize (c.width, c.height);
+        const auto transform = editor->getContent().getTransform();
+        EXPECT_FLOAT_EQ (transform.mat00, scale) << c.width << " x " << c.height;
+        EXPECT_FLOAT_EQ (transform.mat11, scale) << c.width << " x " << c.height;
+
+        // The artwork's resampling at an offset may round a rare edge pixel the other way.
+        const auto image = cabinetSnapshot();
+        EXPECT_LE (pixelsDiffering (image, c.cabinet, proportional), c.cabinet.getWidth() * c.cabinet.getHeight() / 10000)
+            << c.width << " x " << c.height;
+        EXPECT_EQ (pixelsOffBackgroundOutside (image, c.cabinet), 0) << c.width << " x " << c.height;
+    }
+}
+
+TEST (CabinetBackdrop, theCabinetFillsAWindowOfItsProportionsToWithinAPixel)
+{
+    for (const auto& [width, height] : { std::pair<int, int> (1421, 895), std::pair<int, int> (1234, 777),
+                                         std::pair<int, int> (1066, 672), std::pair<int, int> (710, 447) })
+        EXPECT_EQ (cabinetArea (width, height, 895), juce::Rectangle<int> (0, 0, width, height)) << width;
+    EXPECT_EQ (cabinetArea (1421, 1107, 1107), juce::Rectangle<int> (0, 0, 1421, 1107));
+    EXPECT_EQ (cabinetArea (1421, 1300, 1107), juce::Rectangle<int> (0, 96, 1421, 1107));
+}
+
 TEST (CabinetBackdrop, theDragFrameThickensWithTheWidth)
 {
     EXPECT_EQ (dragFrameThickness (700), 2);
