@@ -66,6 +66,7 @@ QuorvelEditor::QuorvelEditor (QuorvelProcessor& processorToUse)
     watch = { view.sampleState, view.sampleGeneration };
     refreshFromProcessor();
 
+    hostKeys.followHierarchy();
     startTimer (tickMs);
 }
 
@@ -245,6 +246,11 @@ void QuorvelEditor::resized()
     content.setBounds (0, 0, design::width, designHeight);
     content.setInterceptsMouseClicks (false, true);
     layOutChildren();
+}
+
+void QuorvelEditor::parentHierarchyChanged()
+{
+    hostKeys.followHierarchy();
 }
 
 void QuorvelEditor::layOutChildren()

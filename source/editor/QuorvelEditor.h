@@ -2,6 +2,7 @@
 
 #include "editor/EditorCommands.h"
 #include "editor/FileChooserSlot.h"
+#include "editor/HostKeys.h"
 #include "editor/SessionDragText.h"
 #include "editor/SessionDropCallbacks.h"
 #include "editor/StatusTexts.h"
@@ -167,6 +168,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     /** Sizes the window from its width (or, before the first layout, from the stored scale) at the
         aspect of the current design height, and scales the canvas to it. */
@@ -370,6 +372,7 @@ private:
     EditSliders sliders;
     Choosers choosers;
     std::unique_ptr<SessionDropCallbacks> sessionDrop;
+    HostKeys hostKeys { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelEditor)
 };
