@@ -197,8 +197,8 @@ public:
     void updateFadeCurveButtons();
     /** Loads an audio file as the new sample: the screen powers on, or the status line says why not. */
     juce::Result loadToken (const juce::File& file);
-    /** One timer tick: Vault, sample watch, power-on, token slot, reverse, drawer fade, voice and
-        information lines, screen. */
+    /** One timer tick: Vault, sample watch, power-on, token slot, reverse, root-note source,
+        drawer fade, voice and information lines, screen. */
     void tick();
     /** Steps through the presets by delta and says what it brought. */
     void browsePreset (int delta);
@@ -335,6 +335,7 @@ private:
     void showRecovery (const std::optional<status::Line>& line);
 
     void showFadeCurves (const ProcessorSnapshot& view);
+    void showRootSource (const ProcessorSnapshot& view);
     void startPowerOn();
     void watchSample (const ProcessorSnapshot& view);
     void runPowerOn();

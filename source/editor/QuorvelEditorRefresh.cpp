@@ -50,8 +50,7 @@ void QuorvelEditor::refreshFromProcessor()
 
     labels.prize.setText (status::prizeCounter (view.presetName), juce::dontSendNotification);
     sliders.rootNote.setValue (view.rootNote, juce::dontSendNotification);
-    labels.rootSource.setText (status::rootSource (view.rootInfo.source), juce::dontSendNotification);
-    labels.rootSource.setColour (juce::Label::textColourId, status::rootSourceColour (view.rootInfo.source));
+    showRootSource (view);
     sliders.fadeIn.setValue (view.edits.fadeInMs, juce::dontSendNotification);
     sliders.fadeOut.setValue (view.edits.fadeOutMs, juce::dontSendNotification);
     showFadeCurves (view);
@@ -74,6 +73,12 @@ void QuorvelEditor::refreshFromProcessor()
 
     libraryPanel.rebuildRows();
     waveform.repaint();
+}
+
+void QuorvelEditor::showRootSource (const ProcessorSnapshot& view)
+{
+    labels.rootSource.setText (status::rootSource (view.rootInfo.source), juce::dontSendNotification);
+    labels.rootSource.setColour (juce::Label::textColourId, status::rootSourceColour (view.rootInfo.source));
 }
 
 void QuorvelEditor::updateFadeCurveButtons()
@@ -129,6 +134,8 @@ void QuorvelEditor::tick()
     runPowerOn();
     flashTokenSlot();
     showReverse();
+    // The root note's source changes by hand (the field, "SAVE META") without a refresh.
+    showRootSource (view);
     fadeInDrawer();
     showLines (view);
     waveform.followProcessor();

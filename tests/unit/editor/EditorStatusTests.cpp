@@ -341,3 +341,23 @@ TEST_F (EditorFollowing, aFileDragKeepsItsStatusThroughARefresh)
     EXPECT_EQ (status(), "MISSING SAMPLE");
     EXPECT_EQ (statusColour(), error);
 }
+
+TEST_F (EditorFollowing, theRootNoteSourceFollowsAHandMadeChangeAndSaveMeta)
+{
+    ASSERT_TRUE (processor.loadSampleFile (writeSample ("tone A3.wav")).wasOk());
+    open();
+    ASSERT_EQ (controls().rootSource.getText(), "FILENAME");
+
+    // By hand, as the field and the bar both set it: the next tick shows where the note came from.
+    controls().rootNote.setValue (72.0, juce::sendNotificationSync);
+    ASSERT_EQ (processor.takeSnapshot().rootInfo.source, RootNoteSource::manualOverride);
+    editor->tick();
+    EXPECT_EQ (controls().rootSource.getText(), "MANUAL");
+    EXPECT_EQ (controls().rootSource.findColour (juce::Label::textColourId), juce::Colour (0xFFFFC928));
+
+    controls().saveMeta.triggerClick();
+    runMessageLoopUntil ([&] { return processor.takeSnapshot().rootInfo.source == RootNoteSource::savedMetadata; });
+    editor->tick();
+    EXPECT_EQ (controls().rootSource.getText(), "SAVED");
+    EXPECT_EQ (status(), "METADATA SAVED") << "the tick leaves the command's message";
+}
