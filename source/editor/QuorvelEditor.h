@@ -336,6 +336,9 @@ private:
 
     void showFadeCurves (const ProcessorSnapshot& view);
     void showRootSource (const ProcessorSnapshot& view);
+    /** After a command of the window's own that may have replaced the sample (a load, a preset
+        step, collecting): the controls show the processor, and the command's message stays. */
+    void followOwnSampleChange();
     void startPowerOn();
     void watchSample (const ProcessorSnapshot& view);
     void runPowerOn();

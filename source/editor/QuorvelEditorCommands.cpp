@@ -45,6 +45,7 @@ void QuorvelEditor::installCommandHandlers()
 
     libraryPanel.onLoad = [this] (const juce::File& file) { loadToken (file); };
     libraryPanel.onStatus = [this] (const juce::String& text) { setStatus (text, false); };
+    libraryPanel.onSampleReplaced = [this] { followOwnSampleChange(); };
     waveform.onChange = [this] { refreshFromProcessor(); };
 }
 
@@ -64,7 +65,7 @@ void QuorvelEditor::stepFadeCurve (commands::Fade fade)
 void QuorvelEditor::browsePreset (int delta)
 {
     const auto line = commands::stepPreset (processor, delta);
-    refreshFromProcessor();
+    followOwnSampleChange();
     showLine (line);
 }
 

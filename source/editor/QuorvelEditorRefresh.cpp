@@ -95,17 +95,22 @@ void QuorvelEditor::showFadeCurves (const ProcessorSnapshot& view)
 juce::Result QuorvelEditor::loadToken (const juce::File& file)
 {
     const auto result = processor.loadSampleFile (file);
-
-    // The timer is not to take this load for one that came from elsewhere.
-    const auto view = processor.takeSnapshot();
-    watch = { view.sampleState, view.sampleGeneration };
-    refreshFromProcessor();
+    followOwnSampleChange();
 
     if (result.failed())
         setStatus (status::loadFailed + result.getErrorMessage(), true);
     else
         startPowerOn();
     return result;
+}
+
+void QuorvelEditor::followOwnSampleChange()
+{
+    // The timer is not to take this sample for one that came from elsewhere: it would power the
+    // screen on over the command's message.
+    const auto view = processor.takeSnapshot();
+    watch = { view.sampleState, view.sampleGeneration };
+    refreshFromProcessor();
 }
 
 void QuorvelEditor::startPowerOn()

@@ -272,6 +272,8 @@ void LibraryPanel::collectSample()
 {
     juce::String collectedPath;
     const auto result = processor.collectSample (&collectedPath);
+    if (onSampleReplaced != nullptr)
+        onSampleReplaced();
 
     if (result.failed())
         status (result.getErrorMessage());

@@ -31,6 +31,9 @@ public:
     std::function<void (const juce::File&)> onLoad;
     /** Hands the editor a text for its status line. */
     std::function<void (const juce::String&)> onStatus;
+    /** Tells the editor that a command of the panel replaced the loaded sample (collecting loads
+        the collected copy); the command's text follows. */
+    std::function<void()> onSampleReplaced;
 
     // juce::Component
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;

@@ -174,6 +174,47 @@ TEST_F (EditorCommands, stepsThroughThePresetsAndBackToThePlayersOwnState)
     EXPECT_EQ (controls().prize.getText(), "PRIZE COUNTER  /  PLAYER 1");
 }
 
+// Each of these replaces the sample the processor holds (a preset step restores a state,
+// collecting loads the collected copy): the window's own command, whose message is what the user
+// is to read, not the power-on of a sample from elsewhere.
+TEST_F (EditorCommands, aCommandsMessageStillStandsTenTicksLater)
+{
+    ASSERT_TRUE (loadTone ("snare 07.wav"));
+    ASSERT_FALSE (processor.listPresets().isEmpty());
+    for (int i = 0; i < 10; ++i)
+        editor->tick();
+    ASSERT_EQ (status(), "READY PLAYER ONE");
+
+    const struct
+    {
+        const char* button;
+        const char* message;
+    } steps[] = {
+        { ">", "PRIZE AWARDED" },
+        { "<", "YOUR TOKEN RESTORED / PLAYER 1" },
+        { "COLLECT SAMPLE", "TOKEN BANKED / SNARE 07.WAV" },
+    };
+    for (const auto& step : steps)
+    {
+        const auto generation = view().sampleGeneration;
+        click (buttonNamed (*editor, step.button));
+        ASSERT_NE (view().sampleGeneration, generation) << step.button << " replaced no sample";
+        EXPECT_EQ (status(), juce::String (step.message));
+        for (int i = 0; i < 10; ++i)
+            editor->tick();
+        EXPECT_EQ (status(), juce::String (step.message)) << "ten ticks after " << step.button;
+        EXPECT_FALSE (editor->isPoweringOn()) << step.button;
+    }
+
+    // A sample the host's restore brings is not the window's doing: the screen powers on.
+    QuorvelProcessor other;
+    ASSERT_TRUE (loadAudio (other, folder, "restored.wav", makeSine (220.0, rate, (int) rate, 0.5f), rate));
+    ASSERT_TRUE (processor.restoreFromStateTree (other.createStateTree (true), true));
+    editor->tick();
+    EXPECT_EQ (status(), "CRT POWERING ON");
+    EXPECT_TRUE (editor->isPoweringOn());
+}
+
 TEST_F (EditorCommands, withoutPresetsTheErrorStaysAfterTheRefresh)
 {
     const ScopedEnvironment empty ("QUORVEL_CONTENT_DIR", folder.file ("empty").getFullPathName());
