@@ -3,6 +3,7 @@
 #include "editor/CabinetBackdrop.h"
 #include "editor/look/Colours.h"
 #include "editor/look/Fonts.h"
+#include "editor/waveform/WaveformPainter.h"
 #include "processor/QuorvelProcessor.h"
 
 #include <cmath>
@@ -12,6 +13,15 @@ namespace qv
 namespace
 {
 constexpr double shortFadeMs = 2000.0;
+// The information line keeps at least the start of the sample's name beside the longest status.
+constexpr int minimumInfoWidth = 120;
+constexpr int screenTextGap = 10;
+
+/** Where the texts over the screen go: the band its own marks leave free, on the canvas. */
+juce::Rectangle<int> screenTextBand()
+{
+    return crtFreeTopBand (design::waveform.w, design::waveform.h).translated (design::waveform.x, design::waveform.y);
+}
 } // namespace
 
 QuorvelEditor::QuorvelEditor (QuorvelProcessor& processorToUse)
@@ -104,8 +114,9 @@ void QuorvelEditor::setupLabels()
     setupLabel (labels.voices, {}, 12.0f, true);
     setupLabel (labels.rootSource, {}, 11.0f, true);
 
+    // Cut with an ellipsis rather than squeezed: the status line stands right beside it.
+    labels.info.setMinimumHorizontalScale (1.0f);
     labels.version.setJustificationType (juce::Justification::centredRight);
-    labels.status.setJustificationType (juce::Justification::centred);
     labels.prize.setJustificationType (juce::Justification::centred);
     labels.prize.setColour (juce::Label::textColourId, juce::Colour (colours::amber));
     labels.voices.setJustificationType (juce::Justification::centredRight);
@@ -248,6 +259,17 @@ void QuorvelEditor::resized()
     layOutChildren();
 }
 
+void QuorvelEditor::layOutScreenTexts()
+{
+    const auto band = screenTextBand();
+    const auto status = labels.status.placeIn (band, band.getWidth() - minimumInfoWidth - screenTextGap);
+    labels.status.setBounds (status);
+
+    // A second line of the status lies below the information line's row.
+    const int infoRight = labels.status.getFirstLineLeft() - screenTextGap;
+    labels.info.setBounds (band.getX(), band.getY(), juce::jmax (0, infoRight - band.getX()), StatusLine::rowHeight);
+}
+
 void QuorvelEditor::parentHierarchyChanged()
 {
     hostKeys.followHierarchy();
@@ -263,8 +285,6 @@ void QuorvelEditor::layOutChildren()
         { &buttons.savePreset, design::savePreset },
         { &libraryPanel, design::libraryPanel },
         { &waveform, design::waveform },
-        { &labels.info, design::infoLabel },
-        { &labels.status, design::statusLabel },
         { &labels.voices, design::voicesLabel },
         { &buttons.tokenSlot, design::tokenSlot },
         { &sliders.rootNote, design::rootNoteSlider },
@@ -291,10 +311,12 @@ void QuorvelEditor::layOutChildren()
     for (size_t i = 0; i < switches.size(); ++i)
         switches[i].setBounds (design::switches[i].bounds.toRectangle());
 
+    layOutScreenTexts();
     gruskDrawer.setVisible (drawer.open);
     gruskDrawer.setAlpha (drawer.alpha);
 
-    for (auto* label : { &labels.info, &labels.status, &labels.voices, &labels.rootSource, &labels.version })
+    for (auto* label : std::initializer_list<juce::Label*> { &labels.info, &labels.status, &labels.voices,
+                                                             &labels.rootSource, &labels.version })
         label->toFront (false);
 }
 } // namespace qv

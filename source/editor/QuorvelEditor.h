@@ -5,6 +5,7 @@
 #include "editor/HostKeys.h"
 #include "editor/SessionDragText.h"
 #include "editor/SessionDropCallbacks.h"
+#include "editor/StatusLine.h"
 #include "editor/StatusTexts.h"
 #include "editor/look/ArcadeLookAndFeel.h"
 #include "editor/panels/GruskDrawer.h"
@@ -46,8 +47,6 @@ inline constexpr Rect nextPreset { 783, 48, 55, 43 };
 inline constexpr Rect savePreset { 849, 48, 82, 43 };
 inline constexpr Rect libraryPanel { 70, 166, 311, 468 };
 inline constexpr Rect waveform { 449, 176, 710, 367 };
-inline constexpr Rect infoLabel { 467, 184, 455, 20 };
-inline constexpr Rect statusLabel { 915, 184, 225, 20 };
 inline constexpr Rect voicesLabel { 940, 511, 200, 22 };
 inline constexpr Rect tokenSlot { 1207, 390, 130, 42 };
 inline constexpr Rect rootNoteSlider { 438, 551, 96, 30 };
@@ -250,7 +249,9 @@ private:
 
     struct Labels
     {
-        juce::Label version, status, prize, info, voices, rootSource;
+        juce::Label version;
+        StatusLine status;
+        juce::Label prize, info, voices, rootSource;
     };
 
     struct Buttons
@@ -356,6 +357,9 @@ private:
     void setupSizing();
     juce::Component& parentFor (design::Parent parent) noexcept;
     void layOutChildren();
+    /** The status line and the information line in the screen's top band: the status as wide as
+        its text needs, the information line up to the status's first line. */
+    void layOutScreenTexts();
 
     QuorvelProcessor& processor;
     ArcadeLookAndFeel lookAndFeel;

@@ -33,8 +33,12 @@ bool QuorvelEditor::isReverseOn() const
 
 void QuorvelEditor::setStatus (const juce::String& text, bool isError)
 {
-    labels.status.setText (text, juce::dontSendNotification);
     labels.status.setColour (juce::Label::textColourId, juce::Colour (isError ? colours::orangeRed : colours::cyan));
+    if (text == labels.status.getText())
+        return;
+
+    labels.status.setText (text, juce::dontSendNotification);
+    layOutScreenTexts();
 }
 
 void QuorvelEditor::refreshFromProcessor()

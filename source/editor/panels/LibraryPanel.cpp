@@ -1,7 +1,7 @@
 #include "editor/panels/LibraryPanel.h"
 
 #include "processor/ProcessorSnapshot.h"
-#include "editor/StatusTexts.h"
+#include "editor/panels/LibraryTexts.h"
 #include "editor/look/Colours.h"
 #include "editor/look/Fonts.h"
 #include "processor/QuorvelProcessor.h"
@@ -196,14 +196,14 @@ void LibraryPanel::rightClickRow (const LibraryRow& row)
         store().removeSample (row.entry.path);
         resetPendingConfirm();
         rebuildRows();
-        status ("REMOVED FROM LIBRARY / FILE KEPT ON DISK");
+        status (library::removed);
         return;
     }
 
     confirm.pendingRemovePath = row.entry.path;
     startConfirmWindow();
     listBox.repaint();
-    status ("REMOVE " + row.entry.name.toUpperCase() + "? RIGHT-CLICK AGAIN");
+    status (library::confirmRemove (row.entry.name));
 }
 
 void LibraryPanel::leftClickRow (const LibraryRow& row)
@@ -278,7 +278,7 @@ void LibraryPanel::collectSample()
     if (result.failed())
         status (result.getErrorMessage());
     else
-        status ("TOKEN BANKED / " + status::shownFileName (collectedPath));
+        status (library::banked (collectedPath));
 
     rebuildRows();
 }
@@ -292,7 +292,7 @@ void LibraryPanel::clickClear()
         store().clearLibrary();
         resetPendingConfirm();
         rebuildRows();
-        status ("LIBRARY CLEARED / FILES KEPT ON DISK");
+        status (library::cleared);
         return;
     }
 
@@ -300,7 +300,7 @@ void LibraryPanel::clickClear()
     clearButton.setButtonText ("SURE?");
     clearButton.setToggleState (true, juce::dontSendNotification);
     startConfirmWindow();
-    status ("CLEAR LIBRARY? CLICK SURE? TO CONFIRM");
+    status (library::confirmClear);
 }
 
 void LibraryPanel::importFolder()
@@ -319,7 +319,7 @@ void LibraryPanel::importChosenFolder (const juce::File& folder)
         return;
 
     const auto result = store().importFolder (folder, audioWildcard());
-    status (result.failed() ? result.getErrorMessage() : juce::String ("LIBRARY IMPORTED"));
+    status (result.failed() ? result.getErrorMessage() : juce::String (library::imported));
     rebuildRows();
 }
 
@@ -327,7 +327,7 @@ void LibraryPanel::rescan()
 {
     store().rescan (audioWildcard());
     rebuildRows();
-    status ("LIBRARY RESCANNED");
+    status (library::rescanned);
 }
 
 void LibraryPanel::toggleFavourite()

@@ -5,6 +5,7 @@
 #include "editor/waveform/WaveformTrace.h"
 #include "processor/FadeCurves.h"
 
+#include <cmath>
 #include <tuple>
 
 namespace qv
@@ -14,6 +15,11 @@ namespace
 constexpr float powerOnLineEnds = 0.16f; // below this progress only the bright line shows
 constexpr float traceHeight = 0.39f;     // full scale, as a share of the screen's height, each side of the middle
 constexpr int fadeCurvePoints = 81;
+constexpr float diamondHalfWidth = 8.0f; // a fade handle, from its middle to each side
+constexpr float diamondStroke = 2.0f;
+constexpr const char* reversedMark = "< REV";
+constexpr float reversedMarkHeight = 13.0f;
+constexpr int freeBandMargin = 5; // between a mark of the screen and the texts beside it
 
 void paintBezelAndGlass (juce::Graphics& g, float width, float height, juce::Rectangle<float> screen)
 {
@@ -143,15 +149,15 @@ void paintFadeHandles (juce::Graphics& g, juce::Rectangle<float> screen, const H
     {
         juce::Path diamond;
         diamond.startNewSubPath (x, top + 4.0f);
-        diamond.lineTo (x + 8.0f, top + 12.0f);
+        diamond.lineTo (x + diamondHalfWidth, top + 12.0f);
         diamond.lineTo (x, top + 20.0f);
-        diamond.lineTo (x - 8.0f, top + 12.0f);
+        diamond.lineTo (x - diamondHalfWidth, top + 12.0f);
         diamond.closeSubPath();
 
         g.setColour (colours::withAlpha (0xFF000000, (juce::uint8) 0x99));
         g.fillPath (diamond);
         g.setColour (juce::Colour (colours::amber));
-        g.strokePath (diamond, juce::PathStrokeType (2.0f));
+        g.strokePath (diamond, juce::PathStrokeType (diamondStroke));
     }
 }
 
@@ -165,13 +171,18 @@ void paintLoop (juce::Graphics& g, juce::Rectangle<float> screen, const HandlePo
         paintMarker (g, screen, x, screen.getBottom() - 12.0f);
 }
 
-void paintReversedMark (juce::Graphics& g, int width, int height)
+/** The reverse mark's box; the mark sits in its top right corner. */
+juce::Rectangle<int> reversedMarkArea (int width, int height)
 {
     const int inner = juce::jmax (0, width - 16);
-    const juce::Rectangle<int> area (8, 8, inner - juce::jmin (inner, 52), juce::jmin (juce::jmax (0, height - 16), 18));
+    return { 8, 8, inner - juce::jmin (inner, 52), juce::jmin (juce::jmax (0, height - 16), 18) };
+}
+
+void paintReversedMark (juce::Graphics& g, int width, int height)
+{
     g.setColour (juce::Colour (colours::pink));
-    g.setFont (makeFont (13.0f, true));
-    g.drawText ("< REV", area, juce::Justification::topRight, true);
+    g.setFont (makeFont (reversedMarkHeight, true));
+    g.drawText (reversedMark, reversedMarkArea (width, height), juce::Justification::topRight, true);
 }
 
 void paintZoomBar (juce::Graphics& g, juce::Rectangle<float> screen, const WaveformView& view)
@@ -216,6 +227,21 @@ bool operator== (const CrtScene& a, const CrtScene& b) noexcept
 juce::Rectangle<float> crtScreenArea (int width, int height) noexcept
 {
     return { WaveformView::screenLeft, 6.0f, (float) juce::jmax (0, width - 14), (float) juce::jmax (0, height - 12) };
+}
+
+juce::Rectangle<int> crtFreeTopBand (int width, int height)
+{
+    const auto screen = crtScreenArea (width, height);
+    const int left = (int) std::ceil (screen.getX() + handles::fadeHandleInset + diamondHalfWidth + diamondStroke / 2.0f)
+                     + freeBandMargin;
+
+    const auto mark = reversedMarkArea (width, height);
+    const float markWidth = makeFont (reversedMarkHeight, true).getStringWidthFloat (reversedMark);
+    const int right = (int) std::floor ((float) mark.getRight() - markWidth) - freeBandMargin;
+
+    const int top = mark.getY();
+    const int bottom = (int) std::floor (screen.getCentreY() - screen.getHeight() * traceHeight);
+    return { left, top, juce::jmax (0, right - left), juce::jmax (0, bottom - top) };
 }
 
 void paintCrt (juce::Graphics& g, int width, int height, const CrtScene& scene, const WaveformView& view)

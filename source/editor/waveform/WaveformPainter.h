@@ -35,4 +35,9 @@ void paintCrt (juce::Graphics& g, int width, int height, const CrtScene& scene, 
 
 /** The rectangle inside the bezel in which the screen draws. */
 juce::Rectangle<float> crtScreenArea (int width, int height) noexcept;
+
+/** The strip along the top of the screen that the screen's own marks leave free for the texts
+    written over it: right of the fade-in handle of a whole sample without a fade, left of the
+    reverse mark (and so of the fade-out handle), above the trace at full scale. */
+juce::Rectangle<int> crtFreeTopBand (int width, int height);
 } // namespace qv

@@ -188,15 +188,16 @@ TEST_F (EditorFixture, everyChildSitsAtItsDesignRectangle)
     EXPECT_FALSE (drawer().isVisible());
     auto& content = editor->getContent();
     const int screenIndex = content.getIndexOfChildComponent (findAll<CrtWaveform> (*editor).at (0));
-    const juce::Rectangle<int> textsInFront[] = { design::infoLabel.toRectangle(), design::statusLabel.toRectangle(),
-                                                  design::voicesLabel.toRectangle(), design::rootSourceLabel.toRectangle(),
-                                                  design::versionLabel.toRectangle() };
+    const auto mirror = editor->getMirrorControls();
+    const juce::Label* textsInFront[] = { &mirror.info, &mirror.status, &mirror.voices, &mirror.rootSource };
+    EXPECT_EQ (mirror.voices.getBounds(), design::voicesLabel.toRectangle());
+    EXPECT_EQ (mirror.rootSource.getBounds(), design::rootSourceLabel.toRectangle());
     int inFront = 0;
     for (auto* label : findAll<juce::Label> (content))
         if (label->getParentComponent() == &content)
         {
-            if (std::find (std::begin (textsInFront), std::end (textsInFront), label->getBounds())
-                != std::end (textsInFront))
+            if (std::find (std::begin (textsInFront), std::end (textsInFront), label) != std::end (textsInFront)
+                || label->getBounds() == design::versionLabel.toRectangle())
             {
                 EXPECT_GT (content.getIndexOfChildComponent (label), screenIndex) << label->getText();
                 ++inFront;
