@@ -51,6 +51,10 @@ public:
 
     /** Replaces the panel's folder dialog (tests answer with folders of their own). */
     void setFileChooserLauncher (const FileChooserSlot::Launcher& launcher) { importChooser.setLauncher (launcher); }
+    /** Shows a folder in the system's file browser ("OPEN VAULT"). */
+    using FolderRevealer = std::function<void (const juce::File&)>;
+    /** Replaces the file browser (tests see which folder would be shown, and whether it exists). */
+    void setFolderRevealer (FolderRevealer newRevealer) { revealFolder = std::move (newRevealer); }
     /** Replaces the clock the confirmations are timed by (milliseconds since 1970). */
     void setClock (std::function<juce::int64()> newClock) { clock = std::move (newClock); }
 
@@ -134,6 +138,7 @@ private:
     FileChooserSlot importChooser;
     Confirmations confirm;
     std::function<juce::int64()> clock = [] { return juce::Time::currentTimeMillis(); };
+    FolderRevealer revealFolder = [] (const juce::File& folder) { folder.revealToUser(); };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryPanel)
 };

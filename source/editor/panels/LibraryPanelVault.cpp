@@ -21,12 +21,12 @@ void setTextIfChanged (juce::TextButton& button, const juce::String& text)
         button.setButtonText (text);
 }
 
-/** Shows the Vault folder in the system's file browser, creating it first so there is one to show. */
-void openVaultFolder()
+/** Shows the Vault folder, creating it first: JUCE's reveal of a missing folder shows its parent. */
+void openVaultFolder (const LibraryPanel::FolderRevealer& reveal)
 {
     const auto folder = getVaultDirectory();
     folder.createDirectory();
-    folder.revealToUser();
+    reveal (folder);
 }
 } // namespace
 
@@ -46,7 +46,7 @@ void LibraryPanel::addVaultButtons()
     b.stereo.onClick = [this] { switchChannels(); };
     b.bits.onClick = [this] { switchBits(); };
     b.kitScale.onClick = [this] { stepKitScale(); };
-    b.openVault.onClick = [] { openVaultFolder(); };
+    b.openVault.onClick = [this] { openVaultFolder (revealFolder); };
 }
 
 void LibraryPanel::layOutVaultButtons (juce::Rectangle<int> rowOfThree, juce::Rectangle<int> rowOfFour)

@@ -361,3 +361,24 @@ TEST_F (EditorFollowing, theRootNoteSourceFollowsAHandMadeChangeAndSaveMeta)
     EXPECT_EQ (controls().rootSource.getText(), "SAVED");
     EXPECT_EQ (status(), "METADATA SAVED") << "the tick leaves the command's message";
 }
+
+TEST_F (EditorFollowing, theReverseLightFollowsTheParameterFromTheButtonAndTheHost)
+{
+    ASSERT_TRUE (processor.loadSampleFile (writeSample ("tone.wav")).wasOk());
+    open();
+    auto& reverse = controls().reverse;
+    ASSERT_FALSE (reverse.getToggleState());
+
+    reverse.triggerClick();
+    runMessageLoopUntil ([&] { return plainValue (processor, "reverseOn") > 0.5f; });
+    editor->tick();
+    EXPECT_TRUE (reverse.getToggleState()) << "after the button";
+
+    // The host's automation, between two ticks of the editor.
+    for (const bool on : { false, true, false })
+    {
+        setPlainValue (processor, "reverseOn", on ? 1.0f : 0.0f);
+        editor->tick();
+        EXPECT_EQ (reverse.getToggleState(), on) << "after the host set " << on;
+    }
+}

@@ -140,6 +140,23 @@ TEST (SessionDragText, linesAndNames)
                "CAN'T RESOLVE 'KICK' / IMPORT AUDIO FOLDER + RESCAN, OR BOUNCE SELECTION FIRST");
 }
 
+TEST (SessionDragText, aLineStartingWithATildeNamesAFileInTheHomeFolder)
+{
+    TempFolder folder;
+    const ScopedEnvironment home ("HOME", folder.file ("home").getFullPathName());
+    const auto kick = writeSample (folder.file ("home/Drums/Kick 07.wav"), 480);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (const auto* text : { "~/Drums/Kick 07.wav", "  '~/Drums/Kick 07.wav'  ", "first line\n\"~/Drums/Kick 07.wav\"" })
+    {
+        const auto found = session::findPathLine (text, formats);
+        ASSERT_TRUE (found.has_value()) << text;
+        EXPECT_EQ (*found, kick) << text;
+    }
+    EXPECT_FALSE (session::findPathLine ("~/Drums/Snare 07.wav", formats).has_value());
+}
+
 TEST (SessionDragText, aBareNameIsLookedUpInTheLibrary)
 {
     TempFolder folder;

@@ -225,10 +225,29 @@ TEST_F (VaultPanel, printingNamesWhatItWrote)
     EXPECT_TRUE (statuses[1].endsWith (" / 8 PADS")) << statuses[1];
 }
 
-TEST_F (VaultPanel, theOpenVaultButtonHasItsHandlerAndTheButtonsTheirPlaces)
+TEST_F (VaultPanel, openVaultShowsTheVaultFolderMadeFirst)
 {
-    // Never pressed here: it opens the system's file browser.
-    EXPECT_TRUE (buttons().openVault.onClick != nullptr);
+    // A Vault folder that does not exist yet: the file browser would show its parent instead.
+    const auto vault = folder.file ("Music/Velmira/Quorvel Vault");
+    const ScopedEnvironment vaultDir ("QUORVEL_VAULT_DIR", vault.getFullPathName());
+    ASSERT_FALSE (vault.exists());
+
+    juce::Array<juce::File> shown;
+    bool existedWhenShown = false;
+    panel.setFolderRevealer ([&] (const juce::File& revealed) {
+        shown.add (revealed);
+        existedWhenShown = revealed.isDirectory();
+    });
+
+    click (buttons().openVault);
+    ASSERT_EQ (shown.size(), 1);
+    EXPECT_EQ (shown[0], vault);
+    EXPECT_TRUE (existedWhenShown);
+    EXPECT_TRUE (statuses.isEmpty()) << statuses.joinIntoString (" | ");
+}
+
+TEST_F (VaultPanel, theVaultButtonsSitInTheirPlaces)
+{
     EXPECT_EQ (buttons().record.getComponentID(), "vaultRecord");
     EXPECT_EQ (buttons().printToken.getComponentID(), "vaultPrintToken");
     EXPECT_EQ (buttons().printKit.getComponentID(), "vaultPrintKit");
