@@ -21,17 +21,20 @@ if(found EQUAL -1)
     message(FATAL_ERROR "The mended file lacks the footer check.")
 endif()
 
-# A line the patch replaces, and a line beside each of its two hunks.
-file(READ "${SOURCE}" original)
+# A line the patch replaces, and a line beside each of its two hunks. sed keeps the file's CR LF
+# line ends, which CMake's own file reading would drop.
+find_program(SED sed REQUIRED)
+file(SIZE "${SOURCE}" original_size)
 foreach(line IN ITEMS
         "size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64)"
         "privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize)"
         "destData.append (extraData.getData(), extraData.getDataSize())")
-    string(REPLACE "${line}" "${line} /* changed */" changed "${original}")
-    if(changed STREQUAL original)
+    execute_process(COMMAND ${SED} "s|${line}|${line} /* changed */|" "${SOURCE}"
+        OUTPUT_FILE "${WORK}/changed.cpp" RESULT_VARIABLE result)
+    file(SIZE "${WORK}/changed.cpp" changed_size)
+    if(NOT result EQUAL 0 OR changed_size EQUAL original_size)
         message(FATAL_ERROR "The installed file has no line '${line}' to change.")
     endif()
-    file(WRITE "${WORK}/changed.cpp" "${changed}")
 
     apply_patch("${WORK}/changed.cpp" "${WORK}/changed-mended.cpp" result error)
     if(result EQUAL 0)

@@ -171,7 +171,7 @@ TEST (HostHugeSamples, playFiniteAudioAtEverySetting)
             const auto heard = playChord (*plugin, 40);
             plugin->releaseResources();
 
-            ASSERT_TRUE (allFinite (heard));
+            EXPECT_TRUE (allFinite (heard));
             const auto peak = heard.getMagnitude (0, heard.getNumSamples());
             EXPECT_GT (peak, 0.5f) << "the sample did not play";
             EXPECT_LT (peak, 1.0e12f);

@@ -246,7 +246,7 @@ TEST (FactoryContent, aFifoAtTheMarkerPathCountsAsAbsent)
 
     EXPECT_EQ (entryNames (content.file ("Factory Samples")), expectedSampleNames());
     EXPECT_EQ (entryNames (content.file ("Factory Presets")), expectedPresetFileNames());
-    EXPECT_TRUE (qv::platform::isRegularFile (marker));
+    ASSERT_TRUE (qv::platform::isRegularFile (marker));
     EXPECT_EQ (marker.loadFileAsString(), "Quorvel factory content v1\r\n");
 }
 

@@ -1,5 +1,7 @@
 #include "SampleTestSupport.h"
 
+#include "engine/AudioFileReader.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -479,6 +481,13 @@ TEST (Decode, aFileCutShortLoadsOnlyTheFramesItHolds)
                                 reference.sample->buffer.getReadPointer (ch), sizeof (float) * 4750),
                    0);
     EXPECT_EQ (decoded.sample->overview, reference.sample->overview);
+
+    // What is allocated for it before reading is bounded by the file's size, not by its claim.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const AudioFileReader reader (formats, claimsMuch);
+    ASSERT_TRUE (reader.isValid());
+    EXPECT_EQ (reader.getMaxFrames(), (juce::int64) claim.getSize() / 4);
 
     // One second promised, nothing there.
     const auto noData = folder.file ("promises a second.wav");
