@@ -68,3 +68,11 @@ set_target_properties(qv_host_tests PROPERTIES CROSSCOMPILING_EMULATOR ${QV_WITH
 gtest_discover_tests(qv_host_tests
     DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS host TIMEOUT 900)
+
+# The mended JUCE source (cmake/JuceVst3Mend.cmake): the patch applies to Debian's file, and a
+# changed file stops the build.
+add_test(NAME JuceMend.aChangedJuceSourceStopsTheBuild
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${QV_VST3_WRAPPER_DIR}/juce_VST3_Wrapper.cpp -DPATCH=${QV_VST3_WRAPPER_PATCH}
+            -DAPPLY=${PROJECT_SOURCE_DIR}/cmake/ApplyJucePatch.cmake -DWORK=${CMAKE_CURRENT_BINARY_DIR}/juce-mend-check
+            -P ${PROJECT_SOURCE_DIR}/tests/cmake/ChangedJuceSource.cmake)
+set_tests_properties(JuceMend.aChangedJuceSourceStopsTheBuild PROPERTIES LABELS unit)

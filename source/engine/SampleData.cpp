@@ -1,6 +1,7 @@
 #include "engine/SampleData.h"
 
-#include "platform/Platform.h"
+#include "engine/AudioFileReader.h"
+#include "platform/FileReading.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -11,28 +12,10 @@ namespace qv
 {
 namespace
 {
-/** The first reader any registered format gives for the file, in registration order; a format
-    that cannot read the stream deletes it. */
-std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormatManager& formats, const juce::File& file)
-{
-    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
-    {
-        auto* format = formats.getKnownFormat (i);
-
-        if (! format->canHandleFile (file))
-            continue;
-
-        if (auto stream = file.createInputStream())
-            if (auto* reader = format->createReaderFor (stream.release(), true))
-                return std::unique_ptr<juce::AudioFormatReader> (reader);
-    }
-
-    return {};
-}
-
-/** NaN and infinities (all exponent bits set) in frames [first, first + count) become 0; done on
-    the bits so the loop stays branch-free and vectorises. */
-void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer, int first, int count) noexcept
+/** NaN and infinities (all exponent bits set) in frames [first, first + count) become 0, done on
+    the bits so the loop stays branch-free and vectorises; then every value is limited to
+    +-maxSampleMagnitude. */
+void cleanSamples (juce::AudioBuffer<float>& buffer, int first, int count) noexcept
 {
     constexpr uint32_t exponentBits = 0x7f800000u;
 
@@ -47,28 +30,34 @@ void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer, int first, int coun
             bits &= (bits & exponentBits) == exponentBits ? 0u : ~0u;
             std::memcpy (data + i, &bits, sizeof (bits));
         }
+
+        juce::FloatVectorOperations::clip (data, data, -maxSampleMagnitude, maxSampleMagnitude, count);
     }
 }
 
 /** Reads the first frames of the file into the buffer, cleaning each chunk while it is still in
-    the cache. */
-bool readAndClean (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer)
+    the cache. Gives the frames the file held (fewer than the buffer's when it ends early), or -1
+    when the reader fails. */
+int readAndClean (AudioFileReader& reader, juce::AudioBuffer<float>& buffer)
 {
     constexpr int chunkFrames = 32768;
     const int frames = buffer.getNumSamples();
-    const bool stereo = buffer.getNumChannels() == 2;
 
     for (int first = 0; first < frames; first += chunkFrames)
     {
         const int count = juce::jmin (chunkFrames, frames - first);
+        const int held = reader.read (buffer, first, count);
 
-        if (! reader.read (&buffer, first, count, first, true, stereo))
-            return false;
+        if (held < 0)
+            return -1;
 
-        zeroNonFiniteSamples (buffer, first, count);
+        cleanSamples (buffer, first, held);
+
+        if (held < count)
+            return first + held;
     }
 
-    return true;
+    return frames;
 }
 
 /** Frames [first, first + count) of the channel mean, summed in channel order. */
@@ -84,25 +73,38 @@ void channelMean (const juce::AudioBuffer<float>& buffer, juce::int64 first, int
         juce::FloatVectorOperations::multiply (mean, 1.0f / (float) numChannels, count);
 }
 
-std::shared_ptr<SampleData> readSample (juce::AudioFormatReader& reader, const juce::File& file, juce::String& error)
+std::shared_ptr<SampleData> readSample (AudioFileReader& source, const juce::File& file, juce::String& error)
 {
-    const auto frames = (int) juce::jmin (reader.lengthInSamples, (juce::int64) maxSampleFrames);
+    const auto& reader = source.get();
+    const auto frames = (int) juce::jmin (source.getMaxFrames(), (juce::int64) maxSampleFrames);
     const auto channels = (int) juce::jmin (reader.numChannels, (unsigned int) maxSampleChannels);
+    const auto empty = "Empty audio file: " + file.getFileName();
 
     if (frames < 1 || channels < 1)
     {
-        error = "Empty audio file: " + file.getFileName();
+        error = empty;
         return {};
     }
 
     auto sample = std::make_shared<SampleData>();
     sample->buffer.setSize (channels, frames);
+    const auto held = readAndClean (source, sample->buffer);
 
-    if (! readAndClean (reader, sample->buffer))
+    if (held < 0)
     {
         error = "Failed reading audio data from: " + file.getFileName();
         return {};
     }
+
+    if (held < 1)
+    {
+        error = empty;
+        return {};
+    }
+
+    // A file cut short keeps what it holds, without the memory its header promised.
+    if (held < frames)
+        sample->buffer.setSize (channels, held, true, false, false);
 
     sample->sampleRate = reader.sampleRate > 0.0 ? reader.sampleRate : 44100.0;
     sample->bitsPerSample = reader.bitsPerSample;
@@ -119,24 +121,30 @@ std::shared_ptr<SampleData> decodeAudioFile (juce::AudioFormatManager& formats, 
 {
     error.clear();
 
-    if (file.getFullPathName().isEmpty() || ! platform::isExistingFile (file))
+    if (file.getFullPathName().isEmpty() || ! file.exists() || file.isDirectory())
     {
         error = "File not found: " + file.getFullPathName();
+        return {};
+    }
+
+    if (! platform::isRegularFile (file))
+    {
+        error = "Not a regular file: " + file.getFullPathName();
         return {};
     }
 
     // A file too large for memory (or a decoder that runs out of it) is a load error like any other.
     try
     {
-        auto reader = createReader (formats, file);
+        AudioFileReader reader (formats, file);
 
-        if (reader == nullptr)
+        if (! reader.isValid())
         {
             error = "Unsupported or unreadable audio file: " + file.getFileName();
             return {};
         }
 
-        return readSample (*reader, file, error);
+        return readSample (reader, file, error);
     }
     catch (const std::bad_alloc&)
     {

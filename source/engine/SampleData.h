@@ -17,7 +17,7 @@ namespace qv
     lets the audio thread read it without a lock. Shared through std::shared_ptr. */
 struct SampleData
 {
-    juce::AudioBuffer<float> buffer; // 1 or 2 channels, every value finite
+    juce::AudioBuffer<float> buffer; // 1 or 2 channels, every value finite and within +-maxSampleMagnitude
     double sampleRate = 44100.0;
     juce::String name;
     juce::String path;
@@ -32,11 +32,18 @@ struct SampleData
 
 /** Longest sample kept: 480 seconds at 48 kHz. */
 constexpr int maxSampleFrames = 23040000;
+
+/** Largest magnitude a decoded value keeps (2^24, +144 dBFS); larger ones are limited to it.
+    Float files hold about +-1, and some editors write floats scaled to the 24-bit integer range
+    (+-8,388,608): all of that stays untouched. Below this bound the engine's sums and gains stay
+    far from the float range at every setting, while values near it (3e38) overflow there. */
+constexpr float maxSampleMagnitude = 16777216.0f;
 constexpr int maxSampleChannels = 2;
 constexpr int overviewBuckets = 1024;
 
 /** Decodes an audio file into a new record (capped, cleaned, with its overview), or gives an empty
-    pointer and the reason in error. Never throws; running out of memory is an error too.
+    pointer and the reason in error. Only a regular file is read, and only the frames it holds.
+    Never throws; running out of memory is an error too.
     Message thread (it reads the file and allocates). */
 std::shared_ptr<SampleData> decodeAudioFile (juce::AudioFormatManager& formats, const juce::File& file,
                                              juce::String& error);

@@ -145,6 +145,7 @@ void FileBackedLibraryStore::restoreFromValueTree (const juce::ValueTree& state)
             auto node = appendSampleNode (library.tree, juce::File (path));
             node.copyPropertiesFrom (child, nullptr);
             node.setProperty (LibraryIds::path, path, nullptr);
+            limitNamesAndPaths (node);
             index.add (path, node);
         }
     });

@@ -36,7 +36,7 @@ void walkFolder (const juce::File& folder, const juce::String& canonicalFolder,
                                             : juce::File::addTrailingSeparator (canonicalFolder) + file.getFileName();
             walkFolder (file, canonicalChild, accept, visited, found);
         }
-        else if (accept (file.getFileName()))
+        else if (accept (file.getFileName()) && platform::isExistingFile (file))
         {
             found.add (file);
         }

@@ -1,5 +1,7 @@
 #include "library/LibraryFile.h"
 
+#include "library/LibraryNodes.h"
+#include "platform/FileReading.h"
 #include "platform/Platform.h"
 
 #include <cstdio>
@@ -44,12 +46,25 @@ juce::Result writeTreeTo (const juce::File& target, const juce::ValueTree& libra
 }
 } // namespace
 
-LibraryFile::ReadOutcome LibraryFile::readInto (juce::ValueTree& library) const
+LibraryFile::ReadOutcome LibraryFile::readInto (juce::ValueTree& library, juce::String* whyUnreadable) const
 {
-    if (file.getFullPathName().isEmpty() || ! platform::isExistingFile (file))
+    // 50,000 samples, the most an import adds, take about 30 MB: a file far beyond that is no
+    // library, and reading it whole could take all the memory there is.
+    constexpr juce::int64 maxLibraryBytes = 256 * 1024 * 1024;
+
+    if (file.getFullPathName().isEmpty() || ! file.exists() || file.isDirectory())
         return ReadOutcome::noFile;
 
-    const auto xml = juce::parseXML (file);
+    // Parsed from text, so that no entity the document declares makes the parser open more files.
+    juce::String text;
+    if (const auto read = platform::readRegularTextFile (file, maxLibraryBytes, text); read.failed())
+    {
+        if (whyUnreadable != nullptr)
+            *whyUnreadable = read.getErrorMessage();
+        return ReadOutcome::unreadable;
+    }
+
+    const auto xml = juce::parseXML (text);
     if (xml == nullptr)
         return ReadOutcome::unreadable;
 
@@ -57,6 +72,8 @@ LibraryFile::ReadOutcome LibraryFile::readInto (juce::ValueTree& library) const
     if (! loaded.isValid() || loaded.getType() != library.getType())
         return ReadOutcome::unreadable;
 
+    for (auto child : loaded)
+        limitNamesAndPaths (child);
     library = loaded;
     return ReadOutcome::loaded;
 }
@@ -75,6 +92,11 @@ juce::Result LibraryFile::moveAside() const
 
 juce::Result LibraryFile::write (const juce::ValueTree& library) const
 {
+    // The new file takes the old one's place by a rename, which asks only for the folder's
+    // permission: a library the user made read-only would be replaced without a word.
+    if (file.exists() && ! file.hasWriteAccess())
+        return juce::Result::fail ("Could not write " + file.getFullPathName());
+
     file.getParentDirectory().createDirectory();
     return writeTreeTo (file, library);
 }

@@ -22,13 +22,15 @@ public:
     const juce::File& getFile() const { return file; }
 
     /** Replaces library with the file's tree when the file holds one of the same type; leaves it
-        as it was when there is no file or the file cannot be read as one. */
-    ReadOutcome readInto (juce::ValueTree& library) const;
+        as it was when there is no file or the file cannot be read as one. When the file could
+        not even be read (no regular file, or far larger than any library), gives the reason. */
+    ReadOutcome readInto (juce::ValueTree& library, juce::String* whyUnreadable = nullptr) const;
 
     /** Keeps an unreadable file beside the new one, under a name of its own. */
     juce::Result moveAside() const;
 
-    /** Writes the whole library, creating the file's folder when needed. */
+    /** Writes the whole library, creating the file's folder when needed; a file the user may not
+        write is left as it is and the write fails. */
     juce::Result write (const juce::ValueTree& library) const;
 
 private:

@@ -1,6 +1,7 @@
 #include "library/LibraryNodes.h"
 
 #include "library/LibraryIds.h"
+#include "model/TextLimits.h"
 #include "platform/Platform.h"
 
 namespace qv
@@ -62,6 +63,23 @@ void writeRecord (juce::ValueTree& node, SampleMetadata record)
 bool namesExistingFile (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) && platform::isExistingFile (juce::File (path));
+}
+
+namespace
+{
+void limitText (juce::ValueTree& node, const juce::Identifier& id, int maxCharacters)
+{
+    const auto text = node.getProperty (id).toString();
+    if (text.length() > maxCharacters)
+        node.setProperty (id, limitLength (text, maxCharacters), nullptr);
+}
+} // namespace
+
+void limitNamesAndPaths (juce::ValueTree& node)
+{
+    limitText (node, LibraryIds::path, maxPathLength);
+    limitText (node, LibraryIds::name, maxNameLength);
+    limitText (node, LibraryIds::category, maxNameLength);
 }
 
 //==============================================================================

@@ -30,8 +30,13 @@ int countSampleChildren (const juce::ValueTree& library);
     gives it a new one. */
 void writeRecord (juce::ValueTree& node, SampleMetadata record);
 
-/** Whether the path is absolute and names a file that exists. */
+/** Whether the path is absolute and names a regular file that exists. */
 bool namesExistingFile (const juce::String& path);
+
+/** Cuts the element's "path" to maxPathLength and its "name" and "category" to maxNameLength
+    characters (model/TextLimits.h): what a library file or a host state holds is not trusted to
+    be of any real length. */
+void limitNamesAndPaths (juce::ValueTree& node);
 
 /** The first child of any type for each "path" text, so that each lookup in a long import or
     rescan is constant-time instead of a scan over the whole library. */

@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include "platform/FileReading.h"
+
 #include <cstdlib>
 #include <thread>
 
@@ -38,7 +40,7 @@ juce::File getMusicDirectory()
 
 bool isExistingFile (const juce::File& file)
 {
-    return file.getFullPathName().isNotEmpty() && file.existsAsFile();
+    return isRegularFile (file);
 }
 
 bool isExistingDirectory (const juce::File& folder)

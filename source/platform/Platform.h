@@ -18,7 +18,8 @@ juce::File getRoamingAppDataDirectory();
 /** The user's music folder. */
 juce::File getMusicDirectory();
 
-/** True when the path names an existing file that is not a folder. */
+/** True when the path names an existing file that may be read: a regular file, links followed
+    (isRegularFile, platform/FileReading.h), so neither a folder nor a FIFO, socket or device. */
 bool isExistingFile (const juce::File& file);
 
 /** True when the path names an existing folder. */

@@ -2,6 +2,8 @@
 
 #include "library/ContentFolders.h"
 #include "model/StateIds.h"
+#include "model/TextLimits.h"
+#include "platform/FileReading.h"
 #include "platform/Platform.h"
 #include "processor/QuorvelProcessor.h"
 
@@ -177,15 +179,23 @@ void scanPresetFolder (juce::Array<PresetEntry>& list, const juce::File& folder,
         list.add ({ file.getFileNameWithoutExtension(), file, isFactory });
 }
 
-std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
+std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file, juce::String& error)
 {
-    if (! platform::isExistingFile (file))
-        return {};
+    // A preset holds 27 parameters and one sample's settings, a few kilobytes: a file a thousand
+    // times that size is no preset, and reading it whole could take all the memory there is.
+    constexpr juce::int64 maxPresetBytes = 4 * 1024 * 1024;
 
-    const auto text = file.loadFileAsString();
-    if (! isCompleteShallowXml (text))
+    const auto unreadable = "Unreadable preset: " + file.getFileName();
+    juce::String text;
+    if (const auto read = platform::readRegularTextFile (file, maxPresetBytes, text); read.failed())
+    {
+        error = file.exists() ? read.getErrorMessage() : unreadable;
         return {};
-    return juce::parseXML (text);
+    }
+
+    auto xml = isCompleteShallowXml (text) ? juce::parseXML (text) : nullptr;
+    error = xml != nullptr ? juce::String() : unreadable;
+    return xml;
 }
 
 // --- The processor's preset operations ---------------------------------------------------------
@@ -229,16 +239,17 @@ juce::Result QuorvelProcessor::loadPresetFile (const juce::File& file)
 {
     const juce::ScopedLock lock (stateLock);
 
-    const auto xml = readPresetXml (file);
+    juce::String error;
+    const auto xml = readPresetXml (file, error);
     if (xml == nullptr)
-        return juce::Result::fail ("Unreadable preset: " + file.getFileName());
+        return juce::Result::fail (error);
 
     const auto tree = juce::ValueTree::fromXml (*xml);
     if (! restoreFromStateTree (tree, false))
         return juce::Result::fail ("Not a Quorvel preset: " + file.getFileName());
 
     // An empty name would read as "no preset" and make the next step start browsing afresh.
-    const auto savedName = tree[StateIds::presetName].toString();
+    const auto savedName = limitLength (tree[StateIds::presetName].toString(), maxNameLength);
     presets.currentName = savedName.isNotEmpty() ? savedName : file.getFileNameWithoutExtension();
     presets.currentFile = file;
     return juce::Result::ok();

@@ -23,8 +23,9 @@ juce::File getUserPresetDirectory();
     the host platform's file order does). A missing folder adds nothing. Message thread. */
 void scanPresetFolder (juce::Array<PresetEntry>& list, const juce::File& folder, bool isFactory);
 
-/** Parses a preset file, or gives null when it is missing, is not XML, is cut short (an element
-    left open), or is built to harm the parser (nesting deeper than any state, or a document type
-    declaration, whose entities the framework's parser expands without limit). Message thread. */
-std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
+/** Parses a preset file, or gives null and the reason in error when it is missing, is no regular
+    file, is far larger than any preset, is not XML, is cut short (an element left open), or is
+    built to harm the parser (nesting deeper than any state, or a document type declaration,
+    whose entities the framework's parser expands without limit). Message thread. */
+std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file, juce::String& error);
 } // namespace qv

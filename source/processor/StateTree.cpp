@@ -1,6 +1,7 @@
 #include "processor/QuorvelProcessor.h"
 
 #include "model/StateIds.h"
+#include "model/TextLimits.h"
 #include "platform/Platform.h"
 #include "processor/ParameterRepair.h"
 #include "processor/StateStreamReader.h"
@@ -80,8 +81,8 @@ void QuorvelProcessor::restoreSample (const juce::ValueTree& current)
         return;
     }
 
-    const auto path = current[StateIds::path].toString();
-    const auto name = current[StateIds::name].toString();
+    const auto path = limitLength (current[StateIds::path].toString(), maxPathLength);
+    const auto name = limitLength (current[StateIds::name].toString(), maxNameLength);
     const auto root = readInt (current, StateIds::rootNote, 60, 60);
 
     // A file that cannot be loaded keeps its path, name and root for recovery; its edits are dropped.

@@ -179,7 +179,8 @@ juce::StringArray recoverLeftoverTakes (const juce::File& vaultFolder, const juc
 
     juce::Array<juce::File> leftovers;
     for (const auto& entry : juce::RangedDirectoryIterator (vaultFolder, false, "*", juce::File::findFiles))
-        if (VaultRecorder::isTemporaryTakeName (entry.getFile().getFileName()))
+        if (VaultRecorder::isTemporaryTakeName (entry.getFile().getFileName())
+            && platform::isExistingFile (entry.getFile()))
             leftovers.add (entry.getFile());
     leftovers.sort();
 

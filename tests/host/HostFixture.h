@@ -64,9 +64,9 @@ inline juce::MemoryBlock hostState (juce::AudioPluginInstance& instance)
     return block;
 }
 
-/** The plug-in's own state bytes: the VST3 component chunk of the host's state without the
+/** The VST3 component chunk of the host's state: the plug-in's own state followed by the
     wrapper's trailer (8 zero bytes, its private tree, that tree's size as int64, the magic). */
-inline juce::MemoryBlock pluginState (juce::AudioPluginInstance& instance)
+inline juce::MemoryBlock componentState (juce::AudioPluginInstance& instance)
 {
     const auto block = hostState (instance);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
@@ -75,6 +75,23 @@ inline juce::MemoryBlock pluginState (juce::AudioPluginInstance& instance)
 
     juce::MemoryBlock chunk;
     chunk.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+    return chunk;
+}
+
+/** Hands raw bytes to the plug-in's component as its state, as a host restoring a project does. */
+inline void setComponentState (juce::AudioPluginInstance& instance, const void* data, size_t size)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (juce::MemoryBlock (data, size).toBase64Encoding());
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (state, blob);
+    instance.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
+/** The plug-in's own state bytes: the component chunk without the wrapper's trailer. */
+inline juce::MemoryBlock pluginState (juce::AudioPluginInstance& instance)
+{
+    const auto chunk = componentState (instance);
 
     const auto magicSize = std::strlen (trailerMagic);
     if (chunk.getSize() < magicSize + 16)

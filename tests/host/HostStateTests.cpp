@@ -10,14 +10,9 @@ namespace
 using qv::host::hostState;
 using qv::host::pluginState;
 
-/** Hands raw bytes to the plug-in's setStateInformation, as a host restoring a project does. */
 void setPluginState (juce::AudioPluginInstance& instance, const void* data, size_t size)
 {
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (juce::MemoryBlock (data, size).toBase64Encoding());
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (state, blob);
-    instance.setStateInformation (blob.getData(), (int) blob.getSize());
+    qv::host::setComponentState (instance, data, size);
 }
 
 void setPluginState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& block)

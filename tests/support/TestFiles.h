@@ -46,6 +46,32 @@ inline bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& bu
     return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
+/** A canonical 44-byte WAV header (PCM, or IEEE float when bits is 32 and isFloat) claiming
+    dataBytes of audio, followed by whatever data is given: a header may promise more than the
+    file holds. */
+inline juce::MemoryBlock wavFile (int channels, int sampleRate, int bits, bool isFloat, juce::uint32 dataBytes,
+                                  const void* data = nullptr, size_t dataSize = 0)
+{
+    juce::MemoryOutputStream out;
+    const auto blockAlign = channels * bits / 8;
+    out.write ("RIFF", 4);
+    const auto riffSize = 36 + (juce::uint64) dataBytes;
+    out.writeInt ((int) (juce::uint32) (riffSize > 0xffffffffu ? 0xffffffffu : riffSize));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort ((short) (isFloat ? 3 : 1));
+    out.writeShort ((short) channels);
+    out.writeInt (sampleRate);
+    out.writeInt (sampleRate * blockAlign);
+    out.writeShort ((short) blockAlign);
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+    if (data != nullptr)
+        out.write (data, dataSize);
+    return out.getMemoryBlock();
+}
+
 /** A sine tone as writeTone writes it: a 16-bit mono half second at 44.1 kHz unless told. */
 struct Tone
 {

@@ -1,5 +1,7 @@
 #include "PlayPhrase.h"
 
+#include "engine/SampleData.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -127,6 +129,33 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
     stream.release();
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
+/** The sample file the plug-in holds, from its own state inside the host's; empty when none. */
+juce::String heldSamplePath (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    const auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+        return {};
+
+    juce::MemoryBlock componentState;
+    componentState.fromBase64Encoding (component->getAllSubText());
+    const auto tree = juce::ValueTree::readFromData (componentState.getData(), componentState.getSize());
+    return tree.getChildWithName ("CurrentSample")["path"].toString();
+}
+
+/** Why the plug-in did not load the sample: its own decoding, run here on the same file, says. */
+juce::String loadFailure (const juce::File& sample)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::String error;
+    if (qv::decodeAudioFile (formats, sample, error) == nullptr)
+        return error;
+    return "the plug-in did not take it";
+}
+
 /** Hands a preset file to the plug-in as its component state, as a DAW restoring a project
     would. JUCE's VST3 hosting takes the component's bytes wrapped in its own XML form. */
 bool applyPreset (juce::AudioPluginInstance& instance, const juce::File& preset)
@@ -203,6 +232,11 @@ void prepareAutoload (const PlayRequest& request)
 
 int playPhrase (juce::AudioPluginInstance& instance, const PlayRequest& request)
 {
+    if (request.sample != juce::File() && heldSamplePath (instance) != request.sample.getFullPathName())
+    {
+        std::cerr << "Could not load " << request.sample.getFullPathName() << ": " << loadFailure (request.sample) << "\n";
+        return 1;
+    }
     if (request.preset != juce::File() && ! applyPreset (instance, request.preset))
     {
         std::cerr << "Could not read the preset " << request.preset.getFullPathName() << "\n";

@@ -27,6 +27,7 @@ juce::String playUsage();
 /** Points QUORVEL_AUTOLOAD at the sample, if any; must run before the bundle creates its instance. */
 void prepareAutoload (const PlayRequest& request);
 
-/** Plays the phrase through the instance, writes the WAV and prints its figures. Exit code. */
+/** Plays the phrase through the instance, writes the WAV and prints its figures. Exit code. When
+    the plug-in did not load the sample, prints why instead and writes nothing. */
 int playPhrase (juce::AudioPluginInstance& instance, const PlayRequest& request);
 } // namespace qv::host

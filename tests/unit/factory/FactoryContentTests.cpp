@@ -1,8 +1,10 @@
 #include "FactoryExpectations.h"
+#include "HostileFiles.h"
 #include "ScopedEnvironment.h"
 #include "TestFiles.h"
 #include "library/FactoryContent.h"
 #include "library/FactorySamples.h"
+#include "platform/FileReading.h"
 #include "processor/QuorvelProcessor.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +231,23 @@ TEST (FactoryContent, aDeletedUserPresetFolderIsRecreatedWhileTheMarkerExists)
     qv::installFactoryContent (content.get(), defaultParameters());
 
     EXPECT_TRUE (content.file ("User Presets").isDirectory());
+}
+
+/** Only a regular file is the marker: a FIFO of its name is replaced by the real marker once
+    the content is generated, without ever being opened. */
+TEST (FactoryContent, aFifoAtTheMarkerPathCountsAsAbsent)
+{
+    const qv::test::TempFolder content;
+    const auto marker = content.file (markerName);
+    ASSERT_TRUE (qv::test::makeFifo (marker));
+
+    ASSERT_TRUE (
+        qv::test::returnsInTime ([&] { qv::installFactoryContent (content.get(), defaultParameters()); }, { marker }));
+
+    EXPECT_EQ (entryNames (content.file ("Factory Samples")), expectedSampleNames());
+    EXPECT_EQ (entryNames (content.file ("Factory Presets")), expectedPresetFileNames());
+    ASSERT_TRUE (qv::platform::isRegularFile (marker));
+    EXPECT_EQ (marker.loadFileAsString(), "Quorvel factory content v1\r\n");
 }
 
 TEST (FactoryContent, aMarkerPathThatIsAFolderCountsAsAbsentAndIsLeftAlone)

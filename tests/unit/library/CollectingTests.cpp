@@ -1,4 +1,5 @@
 // The processor's side of the library: saving metadata, collecting and missing-sample recovery.
+#include "HostileFiles.h"
 #include "LibraryTestHelpers.h"
 #include "ScopedEnvironment.h"
 #include "platform/Platform.h"
@@ -283,6 +284,37 @@ TEST_F (CollectingFixture, relocateViaLibraryTakesTheFirstExistingMatch)
     EXPECT_EQ (processor.takeSnapshot().samplePath, present.getFullPathName());
     EXPECT_EQ (processor.takeSnapshot().rootNote, 52);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.description, "recovered from session: E2");
+}
+
+/** The searches for a missing sample meet files of its name that are no regular files: they pass
+    over them, at once, to the real one, or find nothing. */
+TEST_F (CollectingFixture, recoverySearchesPassOverFifosAndDevicesOfTheName)
+{
+    const auto fifo = folder.file ("search/a/kick.wav");
+    ASSERT_TRUE (makeFifo (fifo));
+    ASSERT_TRUE (makeLink (folder.file ("search/b/KICK.wav"), "/dev/zero"));
+    const auto hit = writeTone (folder.file ("search/c/Kick.WAV"));
+    processor.markSampleMissing ("/gone/kick.wav", "kick", 45);
+
+    juce::Result result = juce::Result::fail ("not run");
+    ASSERT_TRUE (returnsInTime ([&] { result = processor.recoverMissingFromFolder (folder.file ("search")); }, { fifo }));
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ (processor.takeSnapshot().samplePath, hit.getFullPathName());
+
+    processor.markSampleMissing ("/gone/kick.wav", "kick", 45);
+    hit.deleteFile();
+    ASSERT_TRUE (returnsInTime ([&] { result = processor.recoverMissingFromFolder (folder.file ("search")); }, { fifo }));
+    EXPECT_EQ (result.getErrorMessage(), "'kick.wav' not found under search");
+
+    // A library entry whose file became a FIFO is no match.
+    const auto listed = writeTone (folder.file ("listed/snare.wav"));
+    ASSERT_TRUE (processor.getLibraryStore().importFolder (folder.file ("listed"), wavWildcard).wasOk());
+    ASSERT_TRUE (makeFifo (listed));
+    processor.markSampleMissing ("/gone/snare.wav", "snare", 45);
+    bool relocated = true;
+    ASSERT_TRUE (returnsInTime ([&] { relocated = processor.relocateMissingViaLibrary(); }, { listed }));
+    EXPECT_FALSE (relocated);
+    EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::missing);
 }
 
 TEST_F (CollectingFixture, relocateViaLibraryWithoutMatchChangesNothing)

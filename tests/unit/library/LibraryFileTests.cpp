@@ -1,9 +1,16 @@
 // library.xml: its exact form, persistence across store objects, foreign content and write failures.
+#include "HostileFiles.h"
 #include "LibraryTestHelpers.h"
+
+#include "platform/FileReading.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace qv::test
 {
@@ -335,5 +342,161 @@ TEST (LibraryFile, restoreWithNothingNewWritesNothing)
 
     EXPECT_FALSE (libraryFile.exists());
     EXPECT_EQ (store.getNumSamples(), 0);
+}
+} // namespace qv::test
+
+namespace qv::test
+{
+/** library.xml replaced by what is no library file: every read returns at once with the reason,
+    the library the store held stays in memory and, with the next change, on disk; the thing that
+    was in the way is kept aside, unread. */
+TEST (LibraryFile, whatIsNoLibraryFileIsNotReadAndTheLibraryStays)
+{
+    TempFolder folder;
+    const auto libraryFile = folder.file ("library.xml");
+    const auto elsewhere = folder.file ("elsewhere");
+    ASSERT_TRUE (makeFifo (elsewhere));
+    FileBackedLibraryStore store (libraryFile);
+    SampleMetadata record;
+    record.rootNote = 41;
+    ASSERT_TRUE (store.save ("/q/kept.wav", record).wasOk());
+
+    const struct
+    {
+        const char* label;
+        std::function<bool()> make;
+        juce::String reason;
+    } cases[] = {
+        { "fifo", [&] { return makeFifo (libraryFile); }, "Not a regular file: " + libraryFile.getFullPathName() },
+        { "link to a device", [&] { return makeLink (libraryFile, "/dev/zero"); },
+          "Not a regular file: " + libraryFile.getFullPathName() },
+        { "link to a fifo", [&] { return makeLink (libraryFile, elsewhere.getFullPathName()); },
+          "Not a regular file: " + libraryFile.getFullPathName() },
+        { "huge", [&] { return makeSparseFile (libraryFile, 256 * 1024 * 1024 + 1); },
+          "File too large (over 256.0 MB): " + libraryFile.getFullPathName() },
+    };
+
+    int kept = 1;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        ASSERT_TRUE (libraryFile.deleteFile());
+        ASSERT_TRUE (c.make());
+        const std::vector<juce::File> fifos { libraryFile, elsewhere };
+
+        juce::ValueTree scratch ("QuorvelLibrary");
+        juce::String why;
+        auto outcome = LibraryFile::ReadOutcome::loaded;
+        ASSERT_TRUE (returnsInTime ([&] { outcome = LibraryFile (libraryFile).readInto (scratch, &why); }, fifos));
+        EXPECT_EQ (outcome, LibraryFile::ReadOutcome::unreadable);
+        EXPECT_EQ (why, c.reason);
+
+        ASSERT_TRUE (returnsInTime ([&] { FileBackedLibraryStore another (libraryFile); }, fifos));
+        ASSERT_TRUE (returnsInTime ([&] { store.reload(); }, fifos));
+        EXPECT_EQ (store.getNumSamples(), kept);
+        ASSERT_TRUE (store.load ("/q/kept.wav").has_value());
+        EXPECT_EQ (store.load ("/q/kept.wav")->rootNote, 41);
+
+        juce::Result saved = juce::Result::fail ("not run");
+        ASSERT_TRUE (returnsInTime ([&] { saved = store.save ("/q/new " + juce::String (kept) + ".wav", record); }, fifos));
+        EXPECT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+        ++kept;
+
+        // Written anew beside the thing kept aside, with the whole library.
+        EXPECT_TRUE (platform::isRegularFile (libraryFile));
+        const auto aside = kept == 2 ? folder.file ("library.unreadable.xml")
+                                     : folder.file ("library.unreadable(" + juce::String (kept - 1) + ").xml");
+        EXPECT_TRUE (aside.exists() || aside.isSymbolicLink());
+        EXPECT_EQ (platform::isRegularFile (aside), juce::String (c.label) == "huge");
+        FileBackedLibraryStore fresh (libraryFile);
+        EXPECT_EQ (fresh.getNumSamples(), kept);
+        EXPECT_TRUE (fresh.load ("/q/kept.wav").has_value());
+    }
+}
+
+/** Names, categories and paths of megabytes in a library file or a host state are cut where they
+    are read; real ones stay whole. */
+TEST (LibraryFile, hugeNamesAndPathsAreCutWhereTheyAreRead)
+{
+    TempFolder folder;
+    const auto libraryFile = folder.file ("library.xml");
+    const auto huge = juce::String::repeatedString ("h", 2 * 1024 * 1024);
+    const auto hugePath = "/q/" + huge + ".wav";
+    juce::XmlElement library ("QuorvelLibrary");
+    auto* sample = library.createNewChildElement ("Sample");
+    sample->setAttribute ("path", hugePath);
+    sample->setAttribute ("name", huge);
+    sample->setAttribute ("category", huge);
+    sample->setAttribute ("rootNote", 50);
+    auto* real = library.createNewChildElement ("Sample");
+    const auto longName = juce::String::repeatedString ("r", 1000);
+    real->setAttribute ("path", "/q/" + longName + ".wav");
+    real->setAttribute ("name", longName);
+    real->setAttribute ("category", longName);
+    ASSERT_TRUE (library.writeTo (libraryFile));
+
+    FileBackedLibraryStore store (libraryFile);
+    const auto categories = store.getCategories();
+    ASSERT_EQ (categories.size(), 2);
+    EXPECT_TRUE (categories.contains (huge.substring (0, 1024)));
+    EXPECT_TRUE (categories.contains (longName));
+    const auto cut = store.getSamplesInCategory (huge.substring (0, 1024));
+    ASSERT_EQ (cut.size(), 1u);
+    EXPECT_EQ (cut[0].name, huge.substring (0, 1024));
+    EXPECT_EQ (cut[0].path, hugePath.substring (0, 32767));
+    EXPECT_EQ (cut[0].metadata.rootNote, 50);
+    const auto whole = store.getSamplesInCategory (longName);
+    ASSERT_EQ (whole.size(), 1u);
+    EXPECT_EQ (whole[0].name, longName);
+    EXPECT_EQ (whole[0].path, "/q/" + longName + ".wav");
+
+    juce::ValueTree state ("SampleMetadataStore");
+    juce::ValueTree fromState ("Sample");
+    fromState.setProperty ("path", "/s/" + huge, nullptr);
+    fromState.setProperty ("name", huge, nullptr);
+    fromState.setProperty ("category", "from state", nullptr);
+    fromState.setProperty ("rootNote", 40, nullptr);
+    state.appendChild (fromState, nullptr);
+    store.restoreFromValueTree (state);
+    const auto restored = store.getSamplesInCategory ("from state");
+    ASSERT_EQ (restored.size(), 1u);
+    EXPECT_EQ (restored[0].name, huge.substring (0, 1024));
+    EXPECT_EQ (restored[0].path, ("/s/" + huge).substring (0, 32767));
+}
+} // namespace qv::test
+
+namespace qv::test
+{
+/** A library file the user made read-only is left as it is, and the change is reported as not
+    written, as with a read-only folder. Root may write any file: run as root, the change is made
+    by a helper process running as an ordinary user, who owns the folder and the file. */
+TEST (LibraryFile, aReadOnlyLibraryFileIsLeftAsItIsAndTheSaveFails)
+{
+    TempFolder folder;
+    const auto libraryFile = folder.file ("library.xml");
+    ASSERT_TRUE (FileBackedLibraryStore (libraryFile).save ("/q/kept.wav", makeRecord()).wasOk());
+    const auto original = libraryFile.loadFileAsString();
+    ASSERT_EQ (::chmod (libraryFile.getFullPathName().toRawUTF8(), 0444), 0);
+
+    juce::StringArray command;
+    if (::geteuid() == 0)
+    {
+        constexpr int nobody = 65534;
+        for (const auto& owned : { folder.get(), libraryFile })
+            ASSERT_EQ (::chown (owned.getFullPathName().toRawUTF8(), nobody, nobody), 0);
+        command.addArray ({ "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--" });
+    }
+    command.addArray ({ QV_LIBRARY_WRITER, libraryFile.getFullPathName(), folder.file ("new").getFullPathName(), "1" });
+
+    juce::ChildProcess writer;
+    ASSERT_TRUE (writer.start (command));
+    ASSERT_TRUE (writer.waitForProcessToFinish (60000));
+    EXPECT_EQ (writer.getExitCode(), 1u) << "the save was reported as written";
+
+    struct stat info;
+    ASSERT_EQ (::stat (libraryFile.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0444u);
+    EXPECT_EQ (libraryFile.loadFileAsString(), original);
+    EXPECT_EQ (countTemporaryFiles (libraryFile), 0);
 }
 } // namespace qv::test

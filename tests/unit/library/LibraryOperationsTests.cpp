@@ -1,4 +1,5 @@
 // Import, rescan, remove, clear and favourites.
+#include "HostileFiles.h"
 #include "LibraryTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,34 @@ TEST (LibraryImport, symbolicLinkCyclesEnd)
     FileBackedLibraryStore store (folder.file ("library.xml"));
     ASSERT_TRUE (store.importFolder (root, wavWildcard).wasOk());
     EXPECT_EQ (store.getNumSamples(), 3);
+}
+
+/** A FIFO or a link to a device named like a sample is no sample: an import and a rescan pass
+    over it, and favouring its path, which reads a never-saved file for its root note, returns at
+    once. */
+TEST (LibraryImport, fifosAndDevicesNamedLikeSamplesAreNotImported)
+{
+    TempFolder folder;
+    const auto root = folder.file ("Kit");
+    makeAudioFiles (root, { "kick.wav" });
+    const auto fifo = root.getChildFile ("fifo.wav");
+    ASSERT_TRUE (makeFifo (fifo));
+    ASSERT_TRUE (makeLink (root.getChildFile ("zero.wav"), "/dev/zero"));
+
+    FileBackedLibraryStore store (folder.file ("library.xml"));
+    juce::Result imported = juce::Result::fail ("not run");
+    ASSERT_TRUE (returnsInTime ([&] { imported = store.importFolder (root, wavWildcard); }, { fifo }));
+    ASSERT_TRUE (imported.wasOk()) << imported.getErrorMessage();
+    EXPECT_EQ (store.getNumSamples(), 1);
+    EXPECT_EQ (findFilesMatching (root, "*.wav"), juce::Array<juce::File> { root.getChildFile ("kick.wav") });
+
+    ASSERT_TRUE (returnsInTime ([&] { store.rescan (wavWildcard); }, { fifo }));
+    EXPECT_EQ (store.getNumSamples(), 1);
+
+    juce::Result favoured = juce::Result::fail ("not run");
+    ASSERT_TRUE (returnsInTime ([&] { favoured = store.setFavourite (fifo.getFullPathName(), true); }, { fifo }));
+    EXPECT_TRUE (favoured.wasOk());
+    EXPECT_EQ (store.load (fifo.getFullPathName())->rootNote, 60);
 }
 
 TEST (LibraryImport, capTakesExactlyOneMoreAtFortyNineThousandNineHundredNinetyNine)

@@ -1,9 +1,14 @@
 #include "SampleTestSupport.h"
 
+#include "engine/AudioFileReader.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace qv
 {
@@ -401,6 +406,138 @@ TEST (Decode, truncatedCorruptAndRenamedFilesAreUnreadable)
         EXPECT_EQ (decoded.sample, nullptr);
         EXPECT_EQ (decoded.error, juce::String ("Unsupported or unreadable audio file: ") + damage.name);
     }
+}
+
+/** Files whose headers promise more audio than they hold, where the framework's readers would
+    hand out silence past the end: the frames that load are those the file holds, value for value. */
+TEST (Decode, aFileCutShortLoadsOnlyTheFramesItHolds)
+{
+    test::TempFolder folder;
+    const auto tone = makeStereoTone (48000.0);
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+
+    struct Cut
+    {
+        juce::AudioFormat& format;
+        const char* name;
+        int bits;
+        int heldFrames;
+        int tornBytes; // of the frame after the last one held
+    };
+
+    const Cut cuts[] = {
+        { wav, "16 bit.wav", 16, 1000, 0 },
+        { wav, "24 bit, torn frame.wav", 24, 20000, 4 },
+        { wav, "float, two chunks.wav", 32, 40000, 0 },
+        { aiff, "16 bit, torn frame.aiff", 16, 777, 2 },
+    };
+
+    for (const auto& cut : cuts)
+    {
+        SCOPED_TRACE (cut.name);
+        const auto full = folder.file (juce::String ("full ") + cut.name);
+        ASSERT_TRUE (test::writeAudioFile (cut.format, full, tone, 48000.0, cut.bits));
+        const auto complete = decodeWithBasicFormats (full);
+        ASSERT_NE (complete.sample, nullptr);
+
+        auto bytes = test::readBytes (full);
+        const auto bytesPerFrame = (size_t) (2 * cut.bits / 8);
+        const auto header = bytes.getSize() - (size_t) tone.getNumSamples() * bytesPerFrame;
+        ASSERT_LT (header, 200u);
+        bytes.setSize (header + (size_t) cut.heldFrames * bytesPerFrame + (size_t) cut.tornBytes);
+
+        const auto file = folder.file (cut.name);
+        ASSERT_TRUE (test::writeBytes (file, bytes.getData(), bytes.getSize()));
+        const auto decoded = decodeWithBasicFormats (file);
+        ASSERT_NE (decoded.sample, nullptr) << decoded.error;
+        ASSERT_EQ (decoded.sample->buffer.getNumSamples(), cut.heldFrames);
+        ASSERT_EQ (decoded.sample->buffer.getNumChannels(), 2);
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (decoded.sample->buffer.getReadPointer (ch),
+                                    complete.sample->buffer.getReadPointer (ch), sizeof (float) * (size_t) cut.heldFrames),
+                       0);
+    }
+
+    // A header that claims 4 GB before 19,000 bytes of 16-bit stereo: 4,750 frames.
+    std::vector<juce::int16> ramp (2 * 4750);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = (juce::int16) (i * 7 - 30000);
+    const auto claimsMuch = folder.file ("claims 4 GB.wav");
+    const auto claim = test::wavFile (2, 44100, 16, false, 0xfffffff0u, ramp.data(), ramp.size() * 2);
+    ASSERT_TRUE (test::writeBytes (claimsMuch, claim.getData(), claim.getSize()));
+    const auto honest = folder.file ("honest.wav");
+    const auto exact = test::wavFile (2, 44100, 16, false, (juce::uint32) ramp.size() * 2, ramp.data(), ramp.size() * 2);
+    ASSERT_TRUE (test::writeBytes (honest, exact.getData(), exact.getSize()));
+
+    const auto decoded = decodeWithBasicFormats (claimsMuch);
+    const auto reference = decodeWithBasicFormats (honest);
+    ASSERT_NE (decoded.sample, nullptr) << decoded.error;
+    ASSERT_NE (reference.sample, nullptr) << reference.error;
+    ASSERT_EQ (decoded.sample->buffer.getNumSamples(), 4750);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (decoded.sample->buffer.getReadPointer (ch),
+                                reference.sample->buffer.getReadPointer (ch), sizeof (float) * 4750),
+                   0);
+    EXPECT_EQ (decoded.sample->overview, reference.sample->overview);
+
+    // What is allocated for it before reading is bounded by the file's size, not by its claim.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const AudioFileReader reader (formats, claimsMuch);
+    ASSERT_TRUE (reader.isValid());
+    EXPECT_EQ (reader.getMaxFrames(), (juce::int64) claim.getSize() / 4);
+
+    // One second promised, nothing there.
+    const auto noData = folder.file ("promises a second.wav");
+    const auto promise = test::wavFile (2, 48000, 16, false, 192000);
+    ASSERT_TRUE (test::writeBytes (noData, promise.getData(), promise.getSize()));
+    const auto empty = decodeWithBasicFormats (noData);
+    EXPECT_EQ (empty.sample, nullptr);
+    EXPECT_EQ (empty.error, "Empty audio file: promises a second.wav");
+}
+
+/** Float files may hold any finite value: those beyond 2^24 are limited to it, so that the engine's
+    arithmetic cannot overflow; every value below it, floats scaled to the 24-bit integer range
+    included, loads exactly. */
+TEST (Decode, hugeFiniteValuesAreLimitedAndRealOnesKept)
+{
+    constexpr float limit = 16777216.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::pair<float, float> cases[] = {
+        { 3.0e38f, limit },
+        { -3.0e38f, -limit },
+        { 1.0e30f, limit },
+        { -1.0e30f, -limit },
+        { std::numeric_limits<float>::max(), limit },
+        { std::nextafter (limit, inf), limit },
+        { limit, limit },
+        { -limit, -limit },
+        { 8388608.0f, 8388608.0f },
+        { -8388607.0f, -8388607.0f },
+        { 100.0f, 100.0f },
+        { -1.5f, -1.5f },
+        { 1.0e-40f, 1.0e-40f },
+        { nan, 0.0f },
+        { -inf, 0.0f },
+    };
+
+    std::vector<float> values;
+    for (const auto& c : cases)
+        values.push_back (c.first);
+
+    test::TempFolder folder;
+    const auto file = folder.file ("extremes.wav");
+    const auto bytes = test::wavFile (1, 48000, 32, true, (juce::uint32) (values.size() * 4), values.data(),
+                                      values.size() * 4);
+    ASSERT_TRUE (test::writeBytes (file, bytes.getData(), bytes.getSize()));
+
+    const auto decoded = decodeWithBasicFormats (file);
+    ASSERT_NE (decoded.sample, nullptr) << decoded.error;
+    ASSERT_EQ (decoded.sample->buffer.getNumSamples(), (int) std::size (cases));
+    for (size_t i = 0; i < std::size (cases); ++i)
+        EXPECT_EQ (decoded.sample->buffer.getSample (0, (int) i), cases[i].second) << "value " << cases[i].first;
 }
 
 TEST (Peaks, everyBucketCoversAFrameAndStartsAtZero)

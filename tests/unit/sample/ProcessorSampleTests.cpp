@@ -1,3 +1,4 @@
+#include "HostileFiles.h"
 #include "SampleTestSupport.h"
 #include "ScopedEnvironment.h"
 #include "ProcessorInternals.h"
@@ -337,6 +338,51 @@ TEST (SampleLoading, everyLoadErrorLeavesTheSampleItsEditsAndWhatPlays)
     }
 }
 
+/** Files a sample folder should not hold: none is opened in a way that could block, none is read
+    without end, and a header's promise is not loaded as silence. */
+TEST (SampleLoading, hostileFilesAreRefusedAndTheSamplePlaysOn)
+{
+    test::TempFolder folder;
+    QuorvelProcessor processor;
+    ASSERT_TRUE (processor.loadSampleFile (test::writeTone (folder.file ("keep.wav"), stereoTone (330.0, 2.0))).wasOk());
+    processor.setTrimRange (1000.0, 80000.0);
+    processor.setFadeIn (10.0f, 2);
+    processor.setLoopPoints (5000.0, 40000.0);
+    qv::test::internals (processor).currentPresetName = "Prize";
+    const ProcessorSnapshot before (processor);
+
+    const auto fifo = folder.file ("x.wav");
+    ASSERT_TRUE (test::makeFifo (fifo));
+    const auto zero = folder.file ("zero.wav");
+    ASSERT_TRUE (test::makeLink (zero, "/dev/zero"));
+    const auto linkToFifo = folder.file ("to x.wav");
+    ASSERT_TRUE (test::makeLink (linkToFifo, fifo.getFullPathName()));
+    const auto promisesASecond = folder.file ("promises a second.wav");
+    const auto header = test::wavFile (2, 48000, 16, false, 192000);
+    ASSERT_TRUE (test::writeBytes (promisesASecond, header.getData(), header.getSize()));
+
+    const struct
+    {
+        juce::File file;
+        juce::String message;
+    } cases[] = {
+        { fifo, "Not a regular file: " + fifo.getFullPathName() },
+        { zero, "Not a regular file: " + zero.getFullPathName() },
+        { linkToFifo, "Not a regular file: " + linkToFifo.getFullPathName() },
+        { juce::File ("/dev/null"), "Not a regular file: /dev/null" },
+        { promisesASecond, "Empty audio file: promises a second.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.message);
+        juce::Result result = juce::Result::ok();
+        ASSERT_TRUE (test::returnsInTime ([&] { result = processor.loadSampleFile (c.file); }, { fifo }));
+        EXPECT_EQ (result.getErrorMessage(), c.message);
+        before.expectUnchanged (processor);
+    }
+}
+
 TEST (PlaybackEdits, publishedSamplesAreNeverWrittenAgain)
 {
     test::TempFolder folder;
@@ -537,6 +583,30 @@ TEST (StartupHook, autoloadAndAutoloop)
         EXPECT_EQ (processor.takeSnapshot().sampleState, SampleState::none) << path;
         EXPECT_EQ (processor.getSampleData(), nullptr);
         EXPECT_FALSE (processor.takeSnapshot().edits.loopOn);
+    }
+}
+
+/** A host scanning plug-ins constructs them: an autoload path that names a FIFO, a device or an
+    empty promise leaves the new processor without a sample, and the constructor returns. */
+TEST (StartupHook, aFifoADeviceOrAnEmptyFileLoadsNothing)
+{
+    test::TempFolder folder;
+    const auto fifo = folder.file ("x.wav");
+    ASSERT_TRUE (test::makeFifo (fifo));
+    const auto zero = folder.file ("zero.wav");
+    ASSERT_TRUE (test::makeLink (zero, "/dev/zero"));
+    const auto promisesASecond = folder.file ("promises a second.wav");
+    const auto header = test::wavFile (2, 48000, 16, false, 192000);
+    ASSERT_TRUE (test::writeBytes (promisesASecond, header.getData(), header.getSize()));
+
+    for (const auto& file : { fifo, zero, promisesASecond })
+    {
+        SCOPED_TRACE (file.getFileName());
+        const StartupEnvironment environment (file.getFullPathName(), "1");
+        std::unique_ptr<QuorvelProcessor> processor;
+        ASSERT_TRUE (test::returnsInTime ([&] { processor = std::make_unique<QuorvelProcessor>(); }, { fifo }));
+        EXPECT_EQ (processor->takeSnapshot().sampleState, SampleState::none);
+        EXPECT_EQ (processor->getSampleData(), nullptr);
     }
 }
 } // namespace

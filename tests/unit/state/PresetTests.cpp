@@ -1,4 +1,5 @@
 #include "StateTestSupport.h"
+#include "HostileFiles.h"
 #include "ProcessorInternals.h"
 
 #include "processor/Presets.h"
@@ -322,4 +323,77 @@ TEST_F (HostilePreset, absurdNumbersInEveryAttributeChangeNothing)
         EXPECT_NEAR (rawValue (p, "attack"), 123.0f, 0.01f) << value;
         EXPECT_EQ (p.getGuiScale(), 1.0f);
     }
+}
+
+// --- Preset folders holding what is no preset file ----------------------------------------------
+
+/** A FIFO, links to a device and to a FIFO, and a file far larger than any preset: loading each
+    returns at once with the reason, the preset that was loaded stays, and browsing passes over
+    them to the next preset that is one. */
+TEST (HostilePresetFiles, areRefusedWithoutBeingReadAndThePresetStays)
+{
+    ScopedContentFolder content;
+    QuorvelProcessor p;
+    content.clearPresets();
+    const auto user = content.user();
+    writePreset (user, "A", "A", 11);
+    writePreset (user, "Z", "Z", 99);
+    ASSERT_TRUE (p.loadPresetFile (user.getChildFile ("A.quorvel")).wasOk());
+    const auto before = stateOf (p);
+
+    const auto fifo = user.getChildFile ("x.quorvel");
+    ASSERT_TRUE (makeFifo (fifo));
+    const auto zero = user.getChildFile ("zero.quorvel");
+    ASSERT_TRUE (makeLink (zero, "/dev/zero"));
+    const auto linkToFifo = user.getChildFile ("y.quorvel");
+    ASSERT_TRUE (makeLink (linkToFifo, fifo.getFullPathName()));
+    const auto huge = user.getChildFile ("huge.quorvel");
+    ASSERT_TRUE (makeSparseFile (huge, 4 * 1024 * 1024 + 1));
+
+    const struct
+    {
+        juce::File file;
+        juce::String message;
+    } cases[] = {
+        { fifo, "Not a regular file: " + fifo.getFullPathName() },
+        { zero, "Not a regular file: " + zero.getFullPathName() },
+        { linkToFifo, "Not a regular file: " + linkToFifo.getFullPathName() },
+        { huge, "File too large (over 4.0 MB): " + huge.getFullPathName() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.message);
+        juce::Result result = juce::Result::ok();
+        ASSERT_TRUE (returnsInTime ([&] { result = p.loadPresetFile (c.file); }, { fifo }));
+        EXPECT_EQ (result.getErrorMessage(), c.message);
+        EXPECT_TRUE (sameBytes (stateOf (p), before));
+        EXPECT_EQ (p.takeSnapshot().presetName, "A");
+    }
+
+    ASSERT_EQ (namesOf (p.listPresets()).joinIntoString (","), "A,huge,x,y,Z,zero");
+    const std::pair<int, const char*> steps[] = { { 1, "Z" }, { 1, "A" }, { -1, "Z" }, { -1, "A" } };
+    for (const auto& [delta, name] : steps)
+    {
+        juce::Result result = juce::Result::fail ("not run");
+        ASSERT_TRUE (returnsInTime ([&, d = delta] { result = p.stepPreset (d); }, { fifo }));
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_EQ (p.takeSnapshot().presetName, name);
+    }
+}
+
+/** A preset's name of megabytes is cut where it is read; a long real one is kept. */
+TEST (HostilePresetFiles, aHugePresetNameIsCutWhereItIsRead)
+{
+    ScopedContentFolder content;
+    QuorvelProcessor p;
+    const auto hugeName = juce::String::repeatedString ("N", 3 * 1024 * 1024);
+    writePreset (content.user(), "Huge", hugeName, 5);
+    ASSERT_TRUE (p.loadPresetFile (content.user().getChildFile ("Huge.quorvel")).wasOk());
+    EXPECT_EQ (p.takeSnapshot().presetName, hugeName.substring (0, 1024));
+
+    const auto longName = juce::String::repeatedString ("L", 1000);
+    writePreset (content.user(), "Long", longName, 6);
+    ASSERT_TRUE (p.loadPresetFile (content.user().getChildFile ("Long.quorvel")).wasOk());
+    EXPECT_EQ (p.takeSnapshot().presetName, longName);
 }

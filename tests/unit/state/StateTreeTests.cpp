@@ -1,4 +1,5 @@
 #include "StateTestSupport.h"
+#include "HostileFiles.h"
 #include "ProcessorInternals.h"
 
 #include "processor/StateStreamReader.h"
@@ -512,4 +513,96 @@ TEST_F (HostileState, absurdNumbersInTheCurrentSampleReadAsDefaults)
         EXPECT_EQ (p.takeSnapshot().edits.fadeOutMs, 0.0f);
         EXPECT_EQ (p.takeSnapshot().edits.fadeInCurve, 0);
     }
+}
+
+/** A host state naming a sample that is no regular file, or holds no audio: the restore returns,
+    the sample is missing with its path and name kept for recovery, the load it met says why, and
+    the library stays as it was. */
+TEST (StateTree, aHostileSampleIsMissingAndTheRestoreReturns)
+{
+    TempFolder folder;
+    QuorvelProcessor p;
+    auto& library = p.getLibraryStore();
+    const auto tone = writeTone (folder.file ("tone.wav"), stateTone);
+    SampleMetadata record;
+    record.rootNote = 50;
+    ASSERT_TRUE (library.save (tone.getFullPathName(), record).wasOk());
+    ASSERT_TRUE (p.loadSampleFile (tone).wasOk());
+    const auto libraryBytes = library.getLibraryFile().loadFileAsString();
+    const auto samplesBefore = library.getNumSamples();
+
+    const auto fifo = folder.file ("x.wav");
+    ASSERT_TRUE (makeFifo (fifo));
+    const auto zero = folder.file ("zero.wav");
+    ASSERT_TRUE (makeLink (zero, "/dev/zero"));
+    const auto promisesASecond = folder.file ("promises a second.wav");
+    const auto header = wavFile (2, 48000, 16, false, 192000);
+    ASSERT_TRUE (promisesASecond.replaceWithData (header.getData(), header.getSize()));
+
+    const struct
+    {
+        juce::File file;
+        juce::String loadError;
+    } cases[] = {
+        { fifo, "Not a regular file: " + fifo.getFullPathName() },
+        { zero, "Not a regular file: " + zero.getFullPathName() },
+        { promisesASecond, "Empty audio file: promises a second.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        auto tree = p.createStateTree (true);
+        tree.removeChild (tree.getChildWithName ("CurrentSample"), nullptr);
+        juce::ValueTree current { "CurrentSample" };
+        current.setProperty ("path", c.file.getFullPathName(), nullptr);
+        current.setProperty ("name", "hostile", nullptr);
+        tree.appendChild (current, nullptr);
+        const auto bytes = streamOf (tree);
+
+        ASSERT_TRUE (returnsInTime ([&] { p.setStateInformation (bytes.getData(), (int) bytes.getSize()); }, { fifo }));
+        EXPECT_EQ (p.takeSnapshot().sampleState, SampleState::missing);
+        EXPECT_EQ (p.takeSnapshot().samplePath, c.file.getFullPathName());
+        EXPECT_EQ (p.takeSnapshot().sampleName, "hostile");
+        EXPECT_EQ (p.getSampleData(), nullptr);
+
+        juce::Result load = juce::Result::ok();
+        ASSERT_TRUE (returnsInTime ([&] { load = p.recoverMissingFromFile (c.file); }, { fifo }));
+        EXPECT_EQ (load.getErrorMessage(), c.loadError);
+        EXPECT_EQ (p.takeSnapshot().sampleState, SampleState::missing);
+
+        EXPECT_EQ (library.getNumSamples(), samplesBefore);
+        EXPECT_EQ (library.getLibraryFile().loadFileAsString(), libraryBytes);
+        EXPECT_EQ (library.load (tone.getFullPathName())->rootNote, 50);
+    }
+}
+
+/** Names and paths of many megabytes in a host state are cut where they are read, so the editor
+    never has to lay them out; a sample's own name stays whole. */
+TEST (StateTree, hugeNamesAndPathsAreCutWhereTheyAreRead)
+{
+    QuorvelProcessor p;
+    const auto hugeName = juce::String::repeatedString ("n", 20 * 1024 * 1024);
+    const auto hugePath = "/" + juce::String::repeatedString ("p", 20 * 1024 * 1024) + ".wav";
+
+    auto tree = p.createStateTree (true);
+    juce::ValueTree current { "CurrentSample" };
+    current.setProperty ("path", hugePath, nullptr);
+    current.setProperty ("name", hugeName, nullptr);
+    tree.appendChild (current, nullptr);
+    const auto bytes = streamOf (tree);
+    p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+
+    EXPECT_EQ (p.takeSnapshot().sampleState, SampleState::missing);
+    EXPECT_EQ (p.takeSnapshot().sampleName, hugeName.substring (0, 1024));
+    EXPECT_EQ (p.takeSnapshot().samplePath, hugePath.substring (0, 32767));
+
+    // A real name a thousand characters long is kept as it is.
+    const auto longName = juce::String::repeatedString ("x", 1000);
+    current.setProperty ("name", longName, nullptr);
+    current.setProperty ("path", "/nowhere/" + longName + ".wav", nullptr);
+    const auto real = streamOf (tree);
+    p.setStateInformation (real.getData(), (int) real.getSize());
+    EXPECT_EQ (p.takeSnapshot().sampleName, longName);
+    EXPECT_EQ (p.takeSnapshot().samplePath, "/nowhere/" + longName + ".wav");
 }

@@ -1,6 +1,7 @@
 // What becomes of takes when the host re-prepares or closes the plug-in, after a crash, and while
 // the host's thread and the message thread work on the Vault at once.
 #include "VaultProcessorFixture.h"
+#include "HostileFiles.h"
 #include "ProcessorInternals.h"
 
 #include "TestFiles.h"
@@ -157,6 +158,21 @@ TEST (VaultLifecycle, aCrashLeftoverIsRecoveredAtTheNextStartAsAnUnconvertedTake
     EXPECT_EQ (kept, recorded);
     ASSERT_EQ (processor.getTakes().size(), 2u);
     EXPECT_EQ (processor.takePendingMessage(), vault.getChildFile ("TOKEN TAKE 005 UNCONVERTED.wav").getFullPathName());
+}
+
+/** A FIFO named like a leftover take is none: the next start leaves it alone and returns. */
+TEST (VaultLifecycle, aFifoNamedLikeALeftoverIsNeitherOpenedNorKept)
+{
+    const test::ScopedVaultFolder folder;
+    const auto vault = folder.vault();
+    ASSERT_TRUE (vault.createDirectory().wasOk());
+    const auto fifo = vault.getChildFile (".qv_take_1700000000000_7f00ab.tmp.wav");
+    ASSERT_TRUE (test::makeFifo (fifo));
+
+    std::unique_ptr<QuorvelProcessor> processor;
+    ASSERT_TRUE (test::returnsInTime ([&] { processor = std::make_unique<QuorvelProcessor>(); }, { fifo }));
+    EXPECT_EQ (childNames (vault), juce::StringArray ({ fifo.getFileName() }));
+    EXPECT_TRUE (processor->getTakes().empty());
 }
 
 TEST (VaultLifecycle, aTakeAnotherInstanceIsRecordingIsNoLeftover)
