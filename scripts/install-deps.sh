@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config ccache
+    build-essential cmake ninja-build pkg-config ccache patch
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
