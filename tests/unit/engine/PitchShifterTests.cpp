@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace qv::test
 {
 namespace
@@ -251,25 +249,16 @@ uint64_t scriptedRunHash (double sampleRate)
     const auto left = noise (40000, 0.5f, 11);
     const auto right = sine (330.0, sampleRate, 40000);
     const auto ratios = sweepRatios();
-    uint64_t hash = 1469598103934665603ull;
-    const auto add = [&hash] (float value) {
-        uint32_t bits;
-        std::memcpy (&bits, &value, sizeof (bits));
-        for (int b = 0; b < 4; ++b)
-        {
-            hash ^= (bits >> (8 * b)) & 0xFFu;
-            hash *= 1099511628211ull;
-        }
-    };
+    BitHash hash;
     for (size_t i = 0; i < left.size(); ++i)
     {
         if (i % 257 == 0)
             shifter.setRatio (ratios[(i / 257) % ratios.size()]);
         const float r = shifter.advance();
-        add (shifter.processSample (0, left[i], r));
-        add (shifter.processSample (1, right[i], r));
+        hash.add (shifter.processSample (0, left[i], r));
+        hash.add (shifter.processSample (1, right[i], r));
     }
-    return hash;
+    return hash.value;
 }
 } // namespace
 
