@@ -20,84 +20,91 @@ namespace hn = hwy::HWY_NAMESPACE;
 constexpr int numSections = CascadeBatch::numSections;
 constexpr int groupWidth = CascadeBatch::groupWidth;
 using D = hn::CappedTag<double, groupWidth>;
+using DF = hn::Rebind<float, D>;
 using V = hn::Vec<D>;
 
-/** The lanes of one SIMD vector, their coefficients and states lane-interleaved. */
-struct VectorLanes
+// Two vectors of lanes step side by side: their recurrences are independent, so the one's
+// arithmetic fills the latency of the other's chain through the six sections.
+constexpr int vectorsPerBlock = 2;
+constexpr int maxBlockLanes = vectorsPerBlock * groupWidth;
+
+/** The lanes of up to two SIMD vectors, their coefficients and states lane-interleaved (vector v
+    holds lanes [v * width, (v + 1) * width)). */
+struct BlockLanes
 {
-    HWY_ALIGN double b0[numSections][groupWidth];
-    HWY_ALIGN double b1[numSections][groupWidth];
-    HWY_ALIGN double b2[numSections][groupWidth];
-    HWY_ALIGN double a1[numSections][groupWidth];
-    HWY_ALIGN double a2[numSections][groupWidth];
-    HWY_ALIGN double z1[numSections][groupWidth];
-    HWY_ALIGN double z2[numSections][groupWidth];
-    const CascadeBatch::Lane* lanes[groupWidth];
-    int resetCursor[groupWidth];
+    HWY_ALIGN double b0[numSections][maxBlockLanes];
+    HWY_ALIGN double b1[numSections][maxBlockLanes];
+    HWY_ALIGN double b2[numSections][maxBlockLanes];
+    HWY_ALIGN double a1[numSections][maxBlockLanes];
+    HWY_ALIGN double a2[numSections][maxBlockLanes];
+    HWY_ALIGN double z1[numSections][maxBlockLanes];
+    HWY_ALIGN double z2[numSections][maxBlockLanes];
+    const CascadeBatch::Lane* lanes[maxBlockLanes];
+    int resetCursor[maxBlockLanes];
     int count = 0;
 };
 
-void loadLanes (VectorLanes& v, const CascadeBatch::Lane* lanes, int first, int count, int width)
+void loadLanes (BlockLanes& b, const CascadeBatch::Lane* lanes, int first, int count, int slots)
 {
-    v.count = count;
-    for (int j = 0; j < width; ++j)
+    b.count = count;
+    for (int j = 0; j < slots; ++j)
     {
         const bool real = j < count;
         const auto* lane = real ? &lanes[first + j] : nullptr;
-        v.lanes[j] = lane;
-        v.resetCursor[j] = 0;
+        b.lanes[j] = lane;
+        b.resetCursor[j] = 0;
         for (int k = 0; k < numSections; ++k)
         {
             // Unused lanes pass their (stale) input through with no state.
             const AntiAliasCascade::Section s = real ? (*lane->sections)[(size_t) k] : AntiAliasCascade::Section {};
-            v.b0[k][j] = s.b0;
-            v.b1[k][j] = s.b1;
-            v.b2[k][j] = s.b2;
-            v.a1[k][j] = s.a1;
-            v.a2[k][j] = s.a2;
-            v.z1[k][j] = real ? (*lane->z1)[(size_t) k] : 0.0;
-            v.z2[k][j] = real ? (*lane->z2)[(size_t) k] : 0.0;
+            b.b0[k][j] = s.b0;
+            b.b1[k][j] = s.b1;
+            b.b2[k][j] = s.b2;
+            b.a1[k][j] = s.a1;
+            b.a2[k][j] = s.a2;
+            b.z1[k][j] = real ? (*lane->z1)[(size_t) k] : 0.0;
+            b.z2[k][j] = real ? (*lane->z2)[(size_t) k] : 0.0;
         }
     }
 }
 
-void zeroStates (VectorLanes& v, int j)
+void zeroStates (BlockLanes& b, int j)
 {
     for (int k = 0; k < numSections; ++k)
     {
-        v.z1[k][j] = 0.0;
-        v.z2[k][j] = 0.0;
+        b.z1[k][j] = 0.0;
+        b.z2[k][j] = 0.0;
     }
 }
 
-void storeStates (const VectorLanes& v, int j)
+void storeStates (const BlockLanes& b, int j)
 {
     for (int k = 0; k < numSections; ++k)
     {
-        (*v.lanes[j]->z1)[(size_t) k] = v.z1[k][j];
-        (*v.lanes[j]->z2)[(size_t) k] = v.z2[k][j];
+        (*b.lanes[j]->z1)[(size_t) k] = b.z1[k][j];
+        (*b.lanes[j]->z2)[(size_t) k] = b.z2[k][j];
     }
 }
 
 /** Resets and ends that fall on `step`; returns the next step at which any lane has one. */
-int applyEventsAt (VectorLanes& v, int step, int lastStep)
+int applyEventsAt (BlockLanes& b, int step, int lastStep)
 {
     int next = lastStep;
-    for (int j = 0; j < v.count; ++j)
+    for (int j = 0; j < b.count; ++j)
     {
-        const auto& lane = *v.lanes[j];
-        auto& cursor = v.resetCursor[j];
+        const auto& lane = *b.lanes[j];
+        auto& cursor = b.resetCursor[j];
         while (cursor < lane.numResets && lane.resets[cursor] <= step)
         {
-            zeroStates (v, j);
+            zeroStates (b, j);
             ++cursor;
         }
         if (lane.numSteps == step)
         {
-            storeStates (v, j);
+            storeStates (b, j);
             // The lane computes on (on stale input) until its neighbours end: from no state, so
             // it cannot drift into denormals.
-            zeroStates (v, j);
+            zeroStates (b, j);
         }
         if (cursor < lane.numResets)
             next = std::min (next, lane.resets[cursor]);
@@ -107,72 +114,94 @@ int applyEventsAt (VectorLanes& v, int step, int lastStep)
     return next;
 }
 
-/** Steps [from, to) of the vector's lanes, in place, from and back to v's states. */
-void runSteps (VectorLanes& v, double* data, int from, int to)
+/** Steps [from, to) of a block's `numVectors` vectors, in place, from and back to b's states. */
+template <int numVectors>
+void runSteps (BlockLanes& b, float* const* data, int from, int to)
 {
     const D d;
-    V b0[numSections], b1[numSections], b2[numSections], a1[numSections], a2[numSections];
-    V z1[numSections], z2[numSections];
-    for (int k = 0; k < numSections; ++k)
-    {
-        b0[k] = hn::Load (d, v.b0[k]);
-        b1[k] = hn::Load (d, v.b1[k]);
-        b2[k] = hn::Load (d, v.b2[k]);
-        a1[k] = hn::Load (d, v.a1[k]);
-        a2[k] = hn::Load (d, v.a2[k]);
-        z1[k] = hn::Load (d, v.z1[k]);
-        z2[k] = hn::Load (d, v.z2[k]);
-    }
-
-    double* p = data + (size_t) from * groupWidth;
-    for (int s = from; s < to; ++s, p += groupWidth)
-    {
-        V x = hn::LoadU (d, p);
+    const DF df;
+    const size_t width = hn::Lanes (d);
+    V b0[numVectors][numSections], b1[numVectors][numSections], b2[numVectors][numSections];
+    V a1[numVectors][numSections], a2[numVectors][numSections];
+    V z1[numVectors][numSections], z2[numVectors][numSections];
+    for (int v = 0; v < numVectors; ++v)
         for (int k = 0; k < numSections; ++k)
         {
-            const V y = hn::Add (hn::Mul (b0[k], x), z1[k]);
-            z1[k] = hn::Add (hn::Sub (hn::Mul (b1[k], x), hn::Mul (a1[k], y)), z2[k]);
-            z2[k] = hn::Sub (hn::Mul (b2[k], x), hn::Mul (a2[k], y));
-            x = y;
+            const size_t at = (size_t) v * width;
+            b0[v][k] = hn::Load (d, b.b0[k] + at);
+            b1[v][k] = hn::Load (d, b.b1[k] + at);
+            b2[v][k] = hn::Load (d, b.b2[k] + at);
+            a1[v][k] = hn::Load (d, b.a1[k] + at);
+            a2[v][k] = hn::Load (d, b.a2[k] + at);
+            z1[v][k] = hn::Load (d, b.z1[k] + at);
+            z2[v][k] = hn::Load (d, b.z2[k] + at);
         }
-        hn::StoreU (x, d, p);
+
+    for (int s = from; s < to; ++s)
+    {
+        const size_t at = (size_t) s * groupWidth;
+        V x[numVectors];
+        for (int v = 0; v < numVectors; ++v)
+            x[v] = hn::PromoteTo (d, hn::LoadU (df, data[v] + at));
+        for (int k = 0; k < numSections; ++k)
+            for (int v = 0; v < numVectors; ++v)
+            {
+                const V y = hn::Add (hn::Mul (b0[v][k], x[v]), z1[v][k]);
+                z1[v][k] = hn::Add (hn::Sub (hn::Mul (b1[v][k], x[v]), hn::Mul (a1[v][k], y)), z2[v][k]);
+                z2[v][k] = hn::Sub (hn::Mul (b2[v][k], x[v]), hn::Mul (a2[v][k], y));
+                x[v] = y;
+            }
+        for (int v = 0; v < numVectors; ++v)
+            hn::StoreU (hn::DemoteTo (df, x[v]), df, data[v] + at);
     }
 
-    for (int k = 0; k < numSections; ++k)
-    {
-        hn::Store (z1[k], d, v.z1[k]);
-        hn::Store (z2[k], d, v.z2[k]);
-    }
+    for (int v = 0; v < numVectors; ++v)
+        for (int k = 0; k < numSections; ++k)
+        {
+            const size_t at = (size_t) v * width;
+            hn::Store (z1[v][k], d, b.z1[k] + at);
+            hn::Store (z2[v][k], d, b.z2[k] + at);
+        }
 }
 
-void processVector (const CascadeBatch::Lane* lanes, int first, int count, int width, double* data)
+/** The lanes [first, first + count) of one or two vectors; data[v] is where vector v's lanes
+    keep their steps. */
+void processBlock (const CascadeBatch::Lane* lanes, int first, int count, float* const* data, int numVectors,
+                   int firstStep)
 {
-    VectorLanes v;
-    loadLanes (v, lanes, first, count, width);
-    int lastStep = 0;
+    const int width = (int) hn::Lanes (D());
+    BlockLanes b;
+    loadLanes (b, lanes, first, count, numVectors * width);
+    int lastStep = firstStep;
     for (int j = 0; j < count; ++j)
         lastStep = std::max (lastStep, lanes[first + j].numSteps);
 
-    int step = 0;
+    int step = firstStep;
     for (;;)
     {
-        const int next = applyEventsAt (v, step, lastStep);
+        const int next = applyEventsAt (b, step, lastStep);
         if (step >= lastStep)
             break;
-        runSteps (v, data, step, next);
+        if (numVectors == 2)
+            runSteps<2> (b, data, step, next);
+        else
+            runSteps<1> (b, data, step, next);
         step = next;
     }
 }
 
-void ProcessLanes (const CascadeBatch::Lane* lanes, int numLanes, double* storage, int maxSteps)
+void ProcessLanes (const CascadeBatch::Lane* lanes, int numLanes, float* storage, int maxSteps, int firstStep)
 {
     const int width = (int) hn::Lanes (D());
-    for (int groupStart = 0; groupStart < numLanes; groupStart += groupWidth)
+    const auto dataOf = [storage, maxSteps] (int lane) {
+        return storage + (size_t) (lane / groupWidth) * (size_t) maxSteps * groupWidth + lane % groupWidth;
+    };
+    for (int first = 0; first < numLanes; first += vectorsPerBlock * width)
     {
-        double* group = storage + (size_t) (groupStart / groupWidth) * (size_t) maxSteps * groupWidth;
-        const int inGroup = std::min (groupWidth, numLanes - groupStart);
-        for (int offset = 0; offset < inGroup; offset += width)
-            processVector (lanes, groupStart + offset, std::min (width, inGroup - offset), width, group + offset);
+        const int count = std::min (vectorsPerBlock * width, numLanes - first);
+        const int numVectors = (count + width - 1) / width;
+        float* data[vectorsPerBlock] = { dataOf (first), numVectors > 1 ? dataOf (first + width) : nullptr };
+        processBlock (lanes, first, count, data, numVectors, firstStep);
     }
 }
 
@@ -195,12 +224,12 @@ void CascadeBatch::prepare (int newMaxLanes, int newMaxSteps)
     maxLanes = newMaxLanes;
     maxSteps = newMaxSteps;
     const int groups = (maxLanes + groupWidth - 1) / groupWidth;
-    storage.assign ((size_t) groups * (size_t) maxSteps * groupWidth, 0.0);
+    storage.assign ((size_t) groups * (size_t) maxSteps * groupWidth, 0.0f);
 }
 
-void CascadeBatch::process (const Lane* lanes, int numLanes) noexcept
+void CascadeBatch::process (const Lane* lanes, int numLanes, int firstStep) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (ProcessLanes) (lanes, std::min (numLanes, maxLanes), storage.data(), maxSteps);
+    HWY_DYNAMIC_DISPATCH (ProcessLanes) (lanes, std::min (numLanes, maxLanes), storage.data(), maxSteps, firstStep);
 }
 
 const char* CascadeBatch::targetName()

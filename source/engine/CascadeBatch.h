@@ -16,9 +16,9 @@ namespace qv
         y = b0·x + z1;  z1 = b1·x − a1·y + z2;  z2 = b2·x − a2·y
     with no fused multiply-add. The best SIMD target of the running CPU is chosen at run time.
 
-    Inputs are written into, and outputs read from, lane-interleaved storage sized in prepare:
-    step s of a lane lives at laneData (lane)[s * stride]. process() overwrites each input value
-    with the cascade's output for it. */
+    Inputs are written into, and outputs read from, lane-interleaved float storage sized in
+    prepare: step s of a lane lives at laneData (lane)[s * stride]. process() overwrites each input
+    value x with (float) y, computed from (double) x, as the voices' cascade feeds its ring. */
 class CascadeBatch
 {
 public:
@@ -41,16 +41,18 @@ public:
         int numResets = 0;
     };
 
-    /** Sizes the storage for up to maxLanes lanes of up to maxSteps steps each. Allocates. */
+    /** Sizes the storage for up to maxLanes lanes of up to maxSteps steps each, all zero.
+        Allocates. */
     void prepare (int maxLanes, int maxSteps);
 
-    /** First value of a lane's run; the next step is `stride` values further on. */
-    double* laneData (int lane) noexcept { return storage.data() + groupOffset (lane) + lane % groupWidth; }
-    const double* laneData (int lane) const noexcept { return storage.data() + groupOffset (lane) + lane % groupWidth; }
+    /** Step 0 of a lane; the next step is `stride` values further on. */
+    float* laneData (int lane) noexcept { return storage.data() + groupOffset (lane) + lane % groupWidth; }
+    const float* laneData (int lane) const noexcept { return storage.data() + groupOffset (lane) + lane % groupWidth; }
 
-    /** Runs every lane's cascade over its steps, in place. lanes[i] uses laneData (i); at most
-        the prepared number of lanes and steps. Never allocates. */
-    void process (const Lane* lanes, int numLanes) noexcept;
+    /** Runs every lane's cascade in place over its steps from firstStep (the same for all) up to
+        its numSteps; the steps before firstStep are left as they are. lanes[i] uses laneData (i);
+        at most the prepared number of lanes and steps. Never allocates. */
+    void process (const Lane* lanes, int numLanes, int firstStep = 0) noexcept;
 
     /** Name of the SIMD target process() runs on this CPU. */
     static const char* targetName();
@@ -61,7 +63,7 @@ private:
         return (size_t) (lane / groupWidth) * (size_t) maxSteps * groupWidth;
     }
 
-    std::vector<double> storage;
+    std::vector<float> storage;
     int maxLanes = 0;
     int maxSteps = 0;
 };

@@ -9,6 +9,12 @@ namespace qv
 namespace
 {
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
+
+/** Whether the shifted signal is mixed in so little that the shifter only delays. */
+bool isBypassed (float wetAmount) noexcept
+{
+    return 1.0f - wetAmount > 0.999f;
+}
 } // namespace
 
 void PitchShifter::prepare (double newSampleRate)
@@ -97,45 +103,94 @@ void PitchShifter::updatePreFilter (float r) noexcept
     lowPassCoef = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * fc / sampleRate));
 }
 
-float PitchShifter::processSample (int channel, float input, float r) noexcept
+void PitchShifter::process (float* left, float* right, int numSamples) noexcept
 {
-    auto& buffer = buffers[(size_t) channel];
-    if (bufferSize <= 0 || buffer.empty())
-        return input;
+    for (int done = 0; done < numSamples; done += chunkLength)
+    {
+        const int n = juce::jmin (chunkLength, numSamples - done);
+        processChunk (left + done, right != nullptr ? right + done : nullptr, n);
+    }
+}
 
-    // A gentle low-pass ahead of an upward shift keeps the raised top octave from folding over.
-    if (channel == 0)
-        updatePreFilter (r);
-    const auto c = (size_t) channel;
+void PitchShifter::processChunk (float* left, float* right, int n) noexcept
+{
+    Sweep sweep;
+    for (size_t i = 0; i < (size_t) n; ++i)
+    {
+        sweep.ratio[i] = advance();
+        sweep.phase[i] = phase;
+    }
+    // Unprepared, the shifter passes its input through.
+    if (bufferSize <= 0 || buffers[0].empty())
+        return;
+
+    const int firstWrite[2] = { writeIndex[0], writeIndex[1] };
+    for (size_t i = 0; i < (size_t) n; ++i)
+    {
+        // A gentle low-pass ahead of an upward shift keeps the raised top octave from folding over.
+        updatePreFilter (sweep.ratio[i]);
+        write (0, preFilter (0, left[i]));
+        if (right != nullptr)
+            write (1, preFilter (1, right[i]));
+    }
+
+    for (size_t i = 0; i < (size_t) n; ++i)
+    {
+        sweep.wetAmount[i] = wetAmountFor (sweep.ratio[i]);
+        // Each tap's weight is zero at the moment its delay jumps back across the window; one
+        // weight serves both channels, and a bypassed sample needs none.
+        sweep.gainB[i] = isBypassed (sweep.wetAmount[i]) ? 0.0f : (1.0f - std::cos (twoPi * sweep.phase[i])) * 0.5f;
+    }
+    readTaps (0, firstWrite[0], sweep, left, n);
+    if (right != nullptr)
+        readTaps (1, firstWrite[1], sweep, right, n);
+}
+
+float PitchShifter::preFilter (size_t c, float input) noexcept
+{
     blend[c] += (blendTarget - blend[c]) * blendCoef;
     stage1[c] += (input - stage1[c]) * lowPassCoef;
     stage2[c] += (stage1[c] - stage2[c]) * lowPassCoef;
     stage3[c] += (stage2[c] - stage3[c]) * lowPassCoef;
     stage4[c] += (stage3[c] - stage4[c]) * lowPassCoef;
-    const float x = input + (stage4[c] - input) * blend[c];
+    return input + (stage4[c] - input) * blend[c];
+}
 
+void PitchShifter::write (size_t c, float x) noexcept
+{
     const int w = writeIndex[c];
-    buffer[(size_t) w] = x;
+    buffers[c][(size_t) w] = x;
     writeIndex[c] = w + 1 == bufferSize ? 0 : w + 1;
+}
 
-    const int dryIndex = w - baseDelay;
-    const float dry = buffer[(size_t) (dryIndex < 0 ? dryIndex + bufferSize : dryIndex)];
-    const float wetAmount = wetAmountFor (r);
-    if (1.0f - wetAmount > 0.999f)
-        return dry;
-
-    // Each tap's weight is zero at the moment its delay jumps back across the window.
-    const float p = phase;
-    const float gainB = (1.0f - std::cos (twoPi * p)) * 0.5f;
-    float pA = p + 0.5f;
-    if (pA >= 1.0f)
-        pA -= 1.0f;
-    const float delayA = window * pA + minDelay;
-    const float delayB = window * p + minDelay;
-    const float a = readInterpolated (buffer, (float) w - delayA);
-    const float b = readInterpolated (buffer, (float) w - delayB);
-    const float wet = b * gainB + a * (1.0f - gainB);
-    return dry + mix * wetAmount * (wet - dry);
+void PitchShifter::readTaps (size_t c, int firstWrite, const Sweep& sweep, float* io, int n) const noexcept
+{
+    const auto& buffer = buffers[c];
+    for (size_t i = 0; i < (size_t) n; ++i)
+    {
+        int w = firstWrite + (int) i;
+        if (w >= bufferSize)
+            w -= bufferSize;
+        const int dryIndex = w - baseDelay;
+        const float dry = buffer[(size_t) (dryIndex < 0 ? dryIndex + bufferSize : dryIndex)];
+        const float wetAmount = sweep.wetAmount[i];
+        if (isBypassed (wetAmount))
+        {
+            io[i] = dry;
+            continue;
+        }
+        const float p = sweep.phase[i];
+        const float gainB = sweep.gainB[i];
+        float pA = p + 0.5f;
+        if (pA >= 1.0f)
+            pA -= 1.0f;
+        const float delayA = window * pA + minDelay;
+        const float delayB = window * p + minDelay;
+        const float a = readInterpolated (buffer, (float) w - delayA);
+        const float b = readInterpolated (buffer, (float) w - delayB);
+        const float wet = b * gainB + a * (1.0f - gainB);
+        io[i] = dry + mix * wetAmount * (wet - dry);
+    }
 }
 
 float PitchShifter::wrapIntoBuffer (float pos) const noexcept

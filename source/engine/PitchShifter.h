@@ -27,11 +27,10 @@ public:
     /** Aims the ratio smoother at a new ratio (a changed value starts a new ramp). */
     void setRatio (float newRatio) noexcept;
 
-    /** Per-sample sweep advance: returns the smoothed, repaired ratio the taps use this sample. */
-    float advance() noexcept;
-
-    /** One sample of one channel, after advance(); channel 0 before channel 1. */
-    float processSample (int channel, float input, float r) noexcept;
+    /** Shifts `numSamples` samples in place: of one channel when `right` is null, else of two.
+        Every sample advances the sweep once and then passes each channel through the pre-filter,
+        the delay line and the two taps. */
+    void process (float* left, float* right, int numSamples) noexcept;
 
     /** Delay of the dry path in samples (the taps' mean delay). */
     int getBaseDelay() const noexcept { return baseDelay; }
@@ -49,9 +48,25 @@ public:
     static float blendTargetFor (float r) noexcept;
 
 private:
+    // Samples shifted together: the delay line takes a whole chunk's input before its taps read,
+    // which they may because a tap never reads a slot that less than a chunk of later writes
+    // reach (the window is far longer than a chunk).
+    static constexpr int chunkLength = 64;
+
+    /** What the taps of every channel read for each sample of a chunk. */
+    struct Sweep
+    {
+        std::array<float, chunkLength> ratio, phase, wetAmount, gainB;
+    };
+
+    void processChunk (float* left, float* right, int n) noexcept;
+    float advance() noexcept;
+    void updatePreFilter (float r) noexcept;
+    float preFilter (size_t channel, float input) noexcept;
+    void write (size_t channel, float x) noexcept;
+    void readTaps (size_t channel, int firstWrite, const Sweep& sweep, float* io, int n) const noexcept;
     float wrapIntoBuffer (float pos) const noexcept;
     float readInterpolated (const std::vector<float>& buffer, float pos) const noexcept;
-    void updatePreFilter (float r) noexcept;
 
     double sampleRate = 44100.0;
     float window = 512.0f;

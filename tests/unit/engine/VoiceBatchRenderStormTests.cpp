@@ -1,4 +1,4 @@
-// Note storms through the batched render and the one-voice-at-a-time reference: the same output
+// Note storms through the batched render and the per-voice path: the same output
 // sample for sample, to the bit, on every SIMD target this build carries.
 #include "EngineTestHelpers.h"
 
@@ -148,7 +148,7 @@ TEST_P (BatchedRenderStorm, matchesTheReferenceToTheBitOnEveryTarget)
 {
     const auto& c = GetParam();
     const auto events = makeStormEvents (c.total, (int) c.outputRate + c.blockSize);
-    const auto reference = renderStorm (c, VoiceEngine::RenderPath::scalarReference, events);
+    const auto reference = renderStorm (c, VoiceEngine::RenderPath::perVoice, events);
     ASSERT_GT (energy (reference), 1.0) << "the storm must sound";
 
     for (const auto target : hwy::SupportedAndGeneratedTargets())
@@ -165,7 +165,7 @@ TEST_P (BatchedRenderStorm, outputHashesAsPinned)
 {
     const auto& c = GetParam();
     const auto events = makeStormEvents (c.total, (int) c.outputRate + c.blockSize);
-    EXPECT_EQ (bitHashOf (renderStorm (c, VoiceEngine::RenderPath::scalarReference, events)), c.pinnedHash);
+    EXPECT_EQ (bitHashOf (renderStorm (c, VoiceEngine::RenderPath::perVoice, events)), c.pinnedHash);
 }
 
 // name, output rate, block, out ch, sample ch, sample rate, frames, loop start, loop end, glide,

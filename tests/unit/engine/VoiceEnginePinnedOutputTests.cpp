@@ -93,12 +93,12 @@ class PinnedPhrase : public ::testing::TestWithParam<PhraseCase>
 TEST_P (PinnedPhrase, playsToTheBitAsPinnedThroughEitherRenderPath)
 {
     const auto& c = GetParam();
-    for (const auto path : { VoiceEngine::RenderPath::scalarReference, VoiceEngine::RenderPath::batched })
+    for (const auto path : { VoiceEngine::RenderPath::perVoice, VoiceEngine::RenderPath::batched })
     {
         const auto output = renderPhrase (c, path);
         ASSERT_GT (rms (output, 0, output.getNumSamples()), 0.01) << "the phrase must sound";
         EXPECT_EQ (bitHashOf (output), c.pinnedHash)
-            << (path == VoiceEngine::RenderPath::batched ? "batched" : "one voice at a time");
+            << (path == VoiceEngine::RenderPath::batched ? "batched" : "per voice");
     }
 }
 
