@@ -56,18 +56,19 @@ void cascadeBatch (benchmark::State& state)
     qv::CascadeBatch batch;
     batch.prepare (numLanes, numSteps);
     std::vector<qv::CascadeBatch::Lane> lanes;
+    std::vector<float> rows ((size_t) (numLanes * numSteps));
     for (size_t l = 0; l < (size_t) numLanes; ++l)
-        lanes.push_back ({ &r.cascades[l].sections, &r.z1[l], &r.z2[l], numSteps, nullptr, 0 });
+        lanes.push_back ({ &r.cascades[l].sections, &r.z1[l], &r.z2[l], numSteps, nullptr, 0, rows.data() + l * numSteps });
     for (auto _ : state)
     {
         for (int l = 0; l < numLanes; ++l)
         {
-            double* data = batch.laneData (l);
+            float* data = batch.laneData (l);
             for (int s = 0; s < numSteps; ++s)
                 data[s * qv::CascadeBatch::stride] = r.input[(size_t) s];
         }
         batch.process (lanes.data(), numLanes);
-        benchmark::DoNotOptimize (batch.laneData (0)[0]);
+        benchmark::DoNotOptimize (rows[0]);
     }
     state.SetLabel (qv::CascadeBatch::targetName());
     state.counters["frames_per_second"] = benchmark::Counter ((double) state.iterations() * numLanes * numSteps,

@@ -40,11 +40,12 @@ struct BlockLanes
     HWY_ALIGN double z1[numSections][maxBlockLanes];
     HWY_ALIGN double z2[numSections][maxBlockLanes];
     const CascadeBatch::Lane* lanes[maxBlockLanes];
+    float* output[maxBlockLanes];
     int resetCursor[maxBlockLanes];
     int count = 0;
 };
 
-void loadLanes (BlockLanes& b, const CascadeBatch::Lane* lanes, int first, int count, int slots)
+void loadLanes (BlockLanes& b, const CascadeBatch::Lane* lanes, int first, int count, int slots, float* spareRow)
 {
     b.count = count;
     for (int j = 0; j < slots; ++j)
@@ -52,6 +53,7 @@ void loadLanes (BlockLanes& b, const CascadeBatch::Lane* lanes, int first, int c
         const bool real = j < count;
         const auto* lane = real ? &lanes[first + j] : nullptr;
         b.lanes[j] = lane;
+        b.output[j] = real ? lane->output : spareRow;
         b.resetCursor[j] = 0;
         for (int k = 0; k < numSections; ++k)
         {
@@ -151,8 +153,13 @@ void runSteps (BlockLanes& b, float* const* data, int from, int to)
                 z2[v][k] = hn::Sub (hn::Mul (b2[v][k], x[v]), hn::Mul (a2[v][k], y));
                 x[v] = y;
             }
+        // Each lane's output goes to its own row, where the reads find a frame and the three
+        // after it side by side.
+        HWY_ALIGN float out[maxBlockLanes];
         for (int v = 0; v < numVectors; ++v)
-            hn::StoreU (hn::DemoteTo (df, x[v]), df, data[v] + at);
+            hn::Store (hn::DemoteTo (df, x[v]), df, out + (size_t) v * width);
+        for (size_t j = 0; j < (size_t) numVectors * width; ++j)
+            b.output[j][s] = out[j];
     }
 
     for (int v = 0; v < numVectors; ++v)
@@ -167,11 +174,11 @@ void runSteps (BlockLanes& b, float* const* data, int from, int to)
 /** The lanes [first, first + count) of one or two vectors; data[v] is where vector v's lanes
     keep their steps. */
 void processBlock (const CascadeBatch::Lane* lanes, int first, int count, float* const* data, int numVectors,
-                   int firstStep)
+                   int firstStep, float* spareRow)
 {
     const int width = (int) hn::Lanes (D());
     BlockLanes b;
-    loadLanes (b, lanes, first, count, numVectors * width);
+    loadLanes (b, lanes, first, count, numVectors * width, spareRow);
     int lastStep = firstStep;
     for (int j = 0; j < count; ++j)
         lastStep = std::max (lastStep, lanes[first + j].numSteps);
@@ -190,7 +197,8 @@ void processBlock (const CascadeBatch::Lane* lanes, int first, int count, float*
     }
 }
 
-void ProcessLanes (const CascadeBatch::Lane* lanes, int numLanes, float* storage, int maxSteps, int firstStep)
+void ProcessLanes (const CascadeBatch::Lane* lanes, int numLanes, float* storage, int maxSteps, int firstStep,
+                   float* spareRow)
 {
     const int width = (int) hn::Lanes (D());
     const auto dataOf = [storage, maxSteps] (int lane) {
@@ -201,7 +209,7 @@ void ProcessLanes (const CascadeBatch::Lane* lanes, int numLanes, float* storage
         const int count = std::min (vectorsPerBlock * width, numLanes - first);
         const int numVectors = (count + width - 1) / width;
         float* data[vectorsPerBlock] = { dataOf (first), numVectors > 1 ? dataOf (first + width) : nullptr };
-        processBlock (lanes, first, count, data, numVectors, firstStep);
+        processBlock (lanes, first, count, data, numVectors, firstStep, spareRow);
     }
 }
 
@@ -225,11 +233,13 @@ void CascadeBatch::prepare (int newMaxLanes, int newMaxSteps)
     maxSteps = newMaxSteps;
     const int groups = (maxLanes + groupWidth - 1) / groupWidth;
     storage.assign ((size_t) groups * (size_t) maxSteps * groupWidth, 0.0f);
+    spareRow.assign ((size_t) maxSteps, 0.0f);
 }
 
 void CascadeBatch::process (const Lane* lanes, int numLanes, int firstStep) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (ProcessLanes) (lanes, std::min (numLanes, maxLanes), storage.data(), maxSteps, firstStep);
+    HWY_DYNAMIC_DISPATCH (ProcessLanes)
+    (lanes, std::min (numLanes, maxLanes), storage.data(), maxSteps, firstStep, spareRow.data());
 }
 
 const char* CascadeBatch::targetName()

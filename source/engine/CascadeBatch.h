@@ -16,9 +16,9 @@ namespace qv
         y = b0·x + z1;  z1 = b1·x − a1·y + z2;  z2 = b2·x − a2·y
     with no fused multiply-add. The best SIMD target of the running CPU is chosen at run time.
 
-    Inputs are written into, and outputs read from, lane-interleaved float storage sized in
-    prepare: step s of a lane lives at laneData (lane)[s * stride]. process() overwrites each input
-    value x with (float) y, computed from (double) x, as the voices' cascade feeds its ring. */
+    Inputs are written into lane-interleaved float storage sized in prepare: step s of a lane lives
+    at laneData (lane)[s * stride]. process() writes the output of step s, (float) y computed from
+    (double) x as the voices' cascade feeds its ring, to the lane's own output row at [s]. */
 class CascadeBatch
 {
 public:
@@ -30,7 +30,7 @@ public:
     using States = AntiAliasCascade::ChannelState;
 
     /** One recurrence: its sections, its states (read before its first step and written back
-        after its last) and where its run is cut by a state reset. */
+        after its last), where its run is cut by a state reset and where its outputs go. */
     struct Lane
     {
         const Sections* sections = nullptr;
@@ -39,6 +39,7 @@ public:
         int numSteps = 0;
         const int* resets = nullptr; // ascending steps before which both states are zeroed
         int numResets = 0;
+        float* output = nullptr; // room for the prepared maxSteps values: lanes run on past their end
     };
 
     /** Sizes the storage for up to maxLanes lanes of up to maxSteps steps each, all zero.
@@ -49,9 +50,9 @@ public:
     float* laneData (int lane) noexcept { return storage.data() + groupOffset (lane) + lane % groupWidth; }
     const float* laneData (int lane) const noexcept { return storage.data() + groupOffset (lane) + lane % groupWidth; }
 
-    /** Runs every lane's cascade in place over its steps from firstStep (the same for all) up to
-        its numSteps; the steps before firstStep are left as they are. lanes[i] uses laneData (i);
-        at most the prepared number of lanes and steps. Never allocates. */
+    /** Runs every lane's cascade over its steps from firstStep (the same for all) up to its
+        numSteps, into its output; the output before firstStep is left as it is. lanes[i] reads
+        laneData (i); at most the prepared number of lanes and steps. Never allocates. */
     void process (const Lane* lanes, int numLanes, int firstStep = 0) noexcept;
 
     /** Name of the SIMD target process() runs on this CPU. */
@@ -64,6 +65,7 @@ private:
     }
 
     std::vector<float> storage;
+    std::vector<float> spareRow; // where vector slots without a lane put their output
     int maxLanes = 0;
     int maxSteps = 0;
 };

@@ -9,6 +9,8 @@
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
+#include "engine/CubicReads-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace qv
 {
@@ -16,33 +18,29 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-void InterpolateLane (const float* lane, int stride, const int* readAt, const float* t, int count, float* out)
+void InterpolateRow (const float* row, const int* readAt, const float* t, int count, float* out)
 {
-    const hn::ScalableTag<float> df;
-    const hn::RebindToSigned<decltype (df)> di;
-    const int width = (int) hn::Lanes (df);
-    const auto step = hn::Set (di, stride);
-    const auto half = hn::Set (df, 0.5f), oneAndHalf = hn::Set (df, 1.5f);
-    const auto two = hn::Set (df, 2.0f), twoAndHalf = hn::Set (df, 2.5f);
     int i = 0;
-    for (; i + width <= count; i += width)
+#if HWY_TARGET != HWY_SCALAR
+    const hn::ScalableTag<float> df;
+    if constexpr (hasQuadLoads (df))
     {
-        // The same operations in the same order as cubicInterpolate.
-        const auto at = hn::Mul (hn::LoadU (di, readAt + i), step);
-        const auto p0 = hn::GatherIndex (df, lane, at);
-        const auto p1 = hn::GatherIndex (df, lane, hn::Add (at, step));
-        const auto p2 = hn::GatherIndex (df, lane, hn::Add (at, hn::Add (step, step)));
-        const auto p3 = hn::GatherIndex (df, lane, hn::Add (at, hn::Add (step, hn::Add (step, step))));
-        const auto c1 = hn::Mul (hn::Sub (p2, p0), half);
-        const auto c2 = hn::Sub (hn::Add (hn::Sub (p0, hn::Mul (twoAndHalf, p1)), hn::Mul (two, p2)), hn::Mul (half, p3));
-        const auto c3 = hn::Add (hn::Mul (oneAndHalf, hn::Sub (p1, p2)), hn::Mul (hn::Sub (p3, p0), half));
-        const auto x = hn::LoadU (df, t + i);
-        hn::StoreU (hn::Add (hn::Mul (hn::Add (hn::Mul (hn::Add (hn::Mul (c3, x), c2), x), c1), x), p1), df, out + i);
+        constexpr int width = (int) hn::MaxLanes (df);
+        for (; i + width <= count; i += width)
+        {
+            const float* at[width];
+            for (int j = 0; j < width; ++j)
+                at[j] = row + readAt[i + j];
+            hn::Vec<decltype (df)> p0, p1, p2, p3;
+            LoadQuads (df, at, p0, p1, p2, p3);
+            hn::StoreU (Cubic (df, hn::LoadU (df, t + i), p0, p1, p2, p3), df, out + i);
+        }
     }
+#endif
     for (; i < count; ++i)
     {
-        const float* p = lane + (size_t) readAt[i] * (size_t) stride;
-        out[i] = cubicInterpolate (t[i], p[0], p[stride], p[2 * stride], p[3 * stride]);
+        const float* p = row + readAt[i];
+        out[i] = cubicInterpolate (t[i], p[0], p[1], p[2], p[3]);
     }
 }
 } // namespace HWY_NAMESPACE
@@ -52,11 +50,11 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace qv
 {
-HWY_EXPORT (InterpolateLane);
+HWY_EXPORT (InterpolateRow);
 
-void interpolateLane (const float* lane, int stride, const int* readAt, const float* t, int count, float* out) noexcept
+void interpolateRow (const float* row, const int* readAt, const float* t, int count, float* out) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (InterpolateLane) (lane, stride, readAt, t, count, out);
+    HWY_DYNAMIC_DISPATCH (InterpolateRow) (row, readAt, t, count, out);
 }
 } // namespace qv
 #endif

@@ -2,9 +2,8 @@
 
 namespace qv
 {
-/** The 4-point cubic read of frames that the batch cascade left in one of its lanes: for each
-    i < count, out[i] = cubicInterpolate (t[i], lane[s], lane[s + stride], lane[s + 2 stride],
-    lane[s + 3 stride]) with s = readAt[i] * stride, on the best SIMD target of the running CPU,
-    the same to the bit. Audio thread. */
-void interpolateLane (const float* lane, int stride, const int* readAt, const float* t, int count, float* out) noexcept;
+/** The 4-point cubic read of the frames in a row of filtered frames: for each i < count,
+    out[i] = cubicInterpolate (t[i], row[s], row[s + 1], row[s + 2], row[s + 3]) with s = readAt[i],
+    on the best SIMD target of the running CPU, the same to the bit. Audio thread. */
+void interpolateRow (const float* row, const int* readAt, const float* t, int count, float* out) noexcept;
 } // namespace qv

@@ -60,13 +60,11 @@ private:
     };
 
     void processChunk (float* left, float* right, int n) noexcept;
-    float advance() noexcept;
-    void updatePreFilter (float r) noexcept;
-    float preFilter (size_t channel, float input) noexcept;
-    void write (size_t channel, float x) noexcept;
+    void advanceSweep (Sweep& sweep, int n) noexcept;
+    template <int numChannels>
+    void preFilterAndWrite (const Sweep& sweep, std::array<const float*, 2> input, int n) noexcept;
     void readTaps (size_t channel, int firstWrite, const Sweep& sweep, float* io, int n) const noexcept;
-    float wrapIntoBuffer (float pos) const noexcept;
-    float readInterpolated (const std::vector<float>& buffer, float pos) const noexcept;
+    float lowPassCoefFor (float r) const noexcept;
 
     double sampleRate = 44100.0;
     float window = 512.0f;

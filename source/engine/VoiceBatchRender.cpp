@@ -23,8 +23,9 @@ void VoiceBatchRender::prepare (int numVoices)
     plans.assign ((size_t) numVoices, VoicePlan {});
     lanes.assign ((size_t) (2 * numVoices), CascadeBatch::Lane {});
     laneOwners.assign ((size_t) (2 * numVoices), 0);
-    // The storage starts at zero, and nothing writes the zero steps.
     cascade.prepare (2 * numVoices, maxSteps);
+    // The rows start at zero, and nothing writes their zero steps.
+    rows.assign ((size_t) (2 * numVoices) * maxSteps, 0.0f);
 }
 
 bool VoiceBatchRender::canRender (const EngineVoice* voices, int numVoices) const noexcept
@@ -139,7 +140,8 @@ void VoiceBatchRender::assignLanes (EngineVoice* voices, int numVoices) noexcept
                               &voice.antiAlias.z2[(size_t) c],
                               plan.numSteps,
                               plan.resets.data(),
-                              plan.numRuns - 1 };
+                              plan.numRuns - 1,
+                              rowOf (l) };
         gatherInput (viewOf (*voice.sample), plan, c);
     }
     cascade.process (lanes.data(), numLanes, firstRunStep);
@@ -162,23 +164,21 @@ void VoiceBatchRender::gatherInput (const SourceView& source, const VoicePlan& p
     }
 }
 
-void VoiceBatchRender::readRuns (const VoicePlan& plan, int channel, std::array<float, 4>& ring) noexcept
+void VoiceBatchRender::readRuns (const VoicePlan& plan, float* row, std::array<float, 4>& ring) noexcept
 {
     // The frames before a run's start that the interpolation reads (at most four) are still what
     // their ring slots held when the run began: a frame filtered since then with the same slot
     // would lie four or more frames later, beyond the read. The ring ends holding each run's last
     // frames.
-    float* lane = cascade.laneData (plan.lanes[(size_t) channel]);
-    const auto at = [lane] (int step) -> float& { return lane[(size_t) step * CascadeBatch::stride]; };
     auto r = ring;
     for (int k = 0; k < plan.numRuns; ++k)
     {
         const auto& run = plan.runs[(size_t) k];
         for (int j = 0; j < leadSteps; ++j)
-            at (run.firstStep - leadSteps + j) = r[(size_t) ((run.firstFrame - leadSteps + j) & 3)];
+            row[run.firstStep - leadSteps + j] = r[(size_t) ((run.firstFrame - leadSteps + j) & 3)];
         const int end = k + 1 < plan.numRuns ? plan.runs[(size_t) k + 1].firstStep - leadSteps : plan.numSteps;
         for (int s = juce::jmax (run.firstStep, end - 4); s < end; ++s)
-            r[(size_t) ((run.firstFrame + s - run.firstStep) & 3)] = at (s);
+            r[(size_t) ((run.firstFrame + s - run.firstStep) & 3)] = row[s];
     }
     ring = r;
 }
@@ -192,9 +192,9 @@ void VoiceBatchRender::mixVoice (EngineVoice& v, const VoicePlan& plan, juce::Au
     const int channels = stereoSource ? 2 : 1;
     for (int c = 0; c < channels; ++c)
     {
-        readRuns (plan, c, ring[(size_t) c]);
-        interpolateLane (cascade.laneData (plan.lanes[(size_t) c]), CascadeBatch::stride, plan.readAt.data(),
-                         piece.t.data(), piece.numSamples, into[c]);
+        float* row = rowOf (plan.lanes[(size_t) c]);
+        readRuns (plan, row, ring[(size_t) c]);
+        interpolateRow (row, plan.readAt.data(), piece.t.data(), piece.numSamples, into[c]);
     }
     if (! stereoSource)
         ring[1] = ring[0]; // a mono voice's second ring only ever repeats its first

@@ -72,11 +72,13 @@ private:
     void planVoice (EngineVoice& voice, VoicePlan& plan, const float* ratios, int count) noexcept;
     void assignLanes (EngineVoice* voices, int numVoices) noexcept;
     void gatherInput (const SourceView& source, const VoicePlan& plan, int channel) noexcept;
-    void readRuns (const VoicePlan& plan, int channel, std::array<float, 4>& ring) noexcept;
+    float* rowOf (int lane) noexcept { return rows.data() + (size_t) lane * maxSteps; }
+    void readRuns (const VoicePlan& plan, float* row, std::array<float, 4>& ring) noexcept;
     void mixVoice (EngineVoice& voice, const VoicePlan& plan, juce::AudioBuffer<float>& output, int first) noexcept;
 
     std::vector<VoicePlan> plans;
     std::vector<CascadeBatch::Lane> lanes;
+    std::vector<float> rows;     // each lane's filtered frames, maxSteps per lane
     std::vector<int> laneOwners; // voice × 2 + channel of each lane
     PieceFrames frames;
     CascadeBatch cascade;

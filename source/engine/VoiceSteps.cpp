@@ -74,7 +74,12 @@ class PositionPass
 {
 public:
     PositionPass (EngineVoice& voice, const SourceView& view, const float* ratiosOfPiece, VoicePiece& into) noexcept
-        : v (voice), source (view), ratios (ratiosOfPiece), piece (into), pitch (voice), p (voice.position),
+        : v (voice),
+          source (view),
+          ratios (ratiosOfPiece),
+          piece (into),
+          pitch (voice),
+          p (voice.position),
           // At or beyond this position each sample needs the general rule: a wrap, or the end.
           threshold (view.hasLoop ? (double) view.loopWrapAt : (double) view.last)
     {}

@@ -36,8 +36,8 @@ struct VoicePiece
     template <typename T>
     using PerSample = std::array<T, maxLength>;
 
-    PerSample<int> idx;   // whole source frame of the read position
-    PerSample<float> t;   // the read position's fraction past idx
+    PerSample<int> idx; // whole source frame of the read position
+    PerSample<float> t; // the read position's fraction past idx
     PerSample<float> gain;
     PerSample<uint8_t> readsSource; // 0: a stretch tail sample after the source end, which is silent
     // At the start of sample wrapAt[w] the read position wrapped back into the loop; the cascade

@@ -1,6 +1,6 @@
 // The batch cascade against the voices' one-value-at-a-time cascade: the same outputs and
-// final states to the bit, on every SIMD target this build carries; the steps before the first
-// one it is asked to run stay as they were.
+// final states to the bit, on every SIMD target this build carries; the outputs before the first
+// step it is asked to run stay as they were.
 #include "engine/CascadeBatch.h"
 
 #include <juce_core/juce_core.h>
@@ -102,23 +102,27 @@ TEST_P (CascadeBatchOnTarget, matchesTheVoicesCascadeToTheBit)
             makeLane (lane, random, c.maxSteps, c.resetsPerLane);
 
         CascadeBatch batch;
-        batch.prepare (c.lanes, c.firstStep + juce::jmax (c.maxSteps, 1));
+        const int maxSteps = c.firstStep + juce::jmax (c.maxSteps, 1);
+        batch.prepare (c.lanes, maxSteps);
         std::vector<CascadeBatch::Lane> lanes ((size_t) c.lanes);
         std::vector<std::vector<int>> resets ((size_t) c.lanes);
+        std::vector<std::vector<float>> rows ((size_t) c.lanes);
         for (int l = 0; l < c.lanes; ++l)
         {
             auto& script = scripts[(size_t) l];
             for (const int r : script.resets)
                 resets[(size_t) l].push_back (c.firstStep + r);
+            auto& row = rows[(size_t) l];
+            for (int s = 0; s < maxSteps; ++s)
+                row.push_back ((float) (l + s)); // outputs before the first step must keep these
             lanes[(size_t) l] = { &script.reference.sections,
                                   &script.z1,
                                   &script.z2,
                                   c.firstStep + (int) script.input.size(),
                                   resets[(size_t) l].data(),
-                                  (int) resets[(size_t) l].size() };
+                                  (int) resets[(size_t) l].size(),
+                                  row.data() };
             float* data = batch.laneData (l);
-            for (int s = 0; s < c.firstStep; ++s)
-                data[(size_t) s * CascadeBatch::stride] = (float) (l + s);
             for (size_t s = 0; s < script.input.size(); ++s)
                 data[((size_t) c.firstStep + s) * CascadeBatch::stride] = script.input[s];
         }
@@ -127,13 +131,13 @@ TEST_P (CascadeBatchOnTarget, matchesTheVoicesCascadeToTheBit)
         for (int l = 0; l < c.lanes; ++l)
         {
             auto& script = scripts[(size_t) l];
-            const float* data = batch.laneData (l);
+            const auto& row = rows[(size_t) l];
             for (int s = 0; s < c.firstStep; ++s)
-                EXPECT_EQ (data[(size_t) s * CascadeBatch::stride], (float) (l + s)) << "lane " << l << " step " << s;
+                EXPECT_EQ (row[(size_t) s], (float) (l + s)) << "lane " << l << " step " << s;
             const auto expected = referenceOutput (script);
             int mismatches = 0;
             for (size_t s = 0; s < expected.size(); ++s)
-                mismatches += sameBits (data[((size_t) c.firstStep + s) * CascadeBatch::stride], expected[s]) ? 0 : 1;
+                mismatches += sameBits (row[(size_t) c.firstStep + s], expected[s]) ? 0 : 1;
             EXPECT_EQ (mismatches, 0) << "lane " << l << " of " << expected.size() << " steps";
             for (size_t k = 0; k < (size_t) CascadeBatch::numSections; ++k)
             {
