@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -74,9 +75,40 @@ void cascadeBatch (benchmark::State& state)
     state.counters["frames_per_second"] = benchmark::Counter ((double) state.iterations() * numLanes * numSteps,
                                                               benchmark::Counter::kIsRate);
 }
+/** As the render runs it: a piece of 64 output samples of 16 voices an octave either side of the
+    root, each lane as long as its rate needs, longest first, from the render's first step. */
+void cascadeBatchPieces (benchmark::State& state)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    constexpr int voices = 16, firstStep = 8, maxSteps = firstStep + 64 * 3;
+    Recurrences r;
+    qv::CascadeBatch batch;
+    batch.prepare (voices, maxSteps);
+    std::vector<qv::CascadeBatch::Lane> lanes;
+    std::vector<float> rows ((size_t) (voices * maxSteps));
+    int64_t frames = 0;
+    for (size_t l = 0; l < (size_t) voices; ++l)
+    {
+        const int steps = firstStep + (int) std::lround (64.0 * std::exp2 (1.0 - 2.0 * (double) l / (voices - 1)));
+        frames += steps - firstStep;
+        lanes.push_back ({ &r.cascades[l].sections, &r.z1[l], &r.z2[l], steps, nullptr, 0, rows.data() + l * maxSteps });
+        float* data = batch.laneData ((int) l);
+        for (int s = 0; s < maxSteps; ++s)
+            data[s * qv::CascadeBatch::stride] = r.input[(size_t) s];
+    }
+    for (auto _ : state)
+    {
+        batch.process (lanes.data(), voices, firstStep);
+        benchmark::DoNotOptimize (rows[0]);
+    }
+    state.SetLabel (qv::CascadeBatch::targetName());
+    state.counters["frames_per_second"] = benchmark::Counter ((double) state.iterations() * (double) frames,
+                                                              benchmark::Counter::kIsRate);
+}
 } // namespace
 
 BENCHMARK (cascadeOneAtATime)->Unit (benchmark::kMillisecond);
 BENCHMARK (cascadeBatch)->Unit (benchmark::kMillisecond);
+BENCHMARK (cascadeBatchPieces)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -23,90 +23,96 @@ using D = hn::CappedTag<double, groupWidth>;
 using DF = hn::Rebind<float, D>;
 using V = hn::Vec<D>;
 
-// Two vectors of lanes step side by side: their recurrences are independent, so the one's
-// arithmetic fills the latency of the other's chain through the six sections.
-constexpr int vectorsPerBlock = 2;
-constexpr int maxBlockLanes = vectorsPerBlock * groupWidth;
-
-/** The lanes of up to two SIMD vectors, their coefficients and states lane-interleaved (vector v
-    holds lanes [v * width, (v + 1) * width)). */
-struct BlockLanes
+/** The lanes of one SIMD vector: their coefficients and states lane-interleaved, where they are,
+    and how far they have run. */
+struct VectorLanes
 {
-    HWY_ALIGN double b0[numSections][maxBlockLanes];
-    HWY_ALIGN double b1[numSections][maxBlockLanes];
-    HWY_ALIGN double b2[numSections][maxBlockLanes];
-    HWY_ALIGN double a1[numSections][maxBlockLanes];
-    HWY_ALIGN double a2[numSections][maxBlockLanes];
-    HWY_ALIGN double z1[numSections][maxBlockLanes];
-    HWY_ALIGN double z2[numSections][maxBlockLanes];
-    const CascadeBatch::Lane* lanes[maxBlockLanes];
-    float* output[maxBlockLanes];
-    int resetCursor[maxBlockLanes];
-    int count = 0;
+    HWY_ALIGN double b0[numSections][groupWidth];
+    HWY_ALIGN double b1[numSections][groupWidth];
+    HWY_ALIGN double b2[numSections][groupWidth];
+    HWY_ALIGN double a1[numSections][groupWidth];
+    HWY_ALIGN double a2[numSections][groupWidth];
+    HWY_ALIGN double z1[numSections][groupWidth];
+    HWY_ALIGN double z2[numSections][groupWidth];
+    const CascadeBatch::Lane* lanes[groupWidth];
+    float* output[groupWidth];
+    int resetCursor[groupWidth];
+    const float* input = nullptr; // step 0 of the vector's lanes in the interleaved storage
+    int count = 0;                // lanes in use
+    int lastStep = 0;             // where the longest of them ends
+    bool b2IsB0 = true;           // in every section of every lane in use, as the low-pass design has it
 };
 
-void loadLanes (BlockLanes& b, const CascadeBatch::Lane* lanes, int first, int count, int slots, float* spareRow)
+void loadLanes (VectorLanes& v, const CascadeBatch::Lane* lanes, int count, int width, const float* input,
+                float* spareRow, int firstStep)
 {
-    b.count = count;
-    for (int j = 0; j < slots; ++j)
+    v.count = count;
+    v.input = input;
+    v.lastStep = firstStep;
+    v.b2IsB0 = true;
+    for (int j = 0; j < width; ++j)
     {
         const bool real = j < count;
-        const auto* lane = real ? &lanes[first + j] : nullptr;
-        b.lanes[j] = lane;
-        b.output[j] = real ? lane->output : spareRow;
-        b.resetCursor[j] = 0;
+        const auto* lane = real ? &lanes[j] : nullptr;
+        v.lanes[j] = lane;
+        v.output[j] = real ? lane->output : spareRow;
+        v.resetCursor[j] = 0;
+        if (real)
+            v.lastStep = std::max (v.lastStep, lane->numSteps);
         for (int k = 0; k < numSections; ++k)
         {
             // Unused lanes pass their (stale) input through with no state.
             const AntiAliasCascade::Section s = real ? (*lane->sections)[(size_t) k] : AntiAliasCascade::Section {};
-            b.b0[k][j] = s.b0;
-            b.b1[k][j] = s.b1;
-            b.b2[k][j] = s.b2;
-            b.a1[k][j] = s.a1;
-            b.a2[k][j] = s.a2;
-            b.z1[k][j] = real ? (*lane->z1)[(size_t) k] : 0.0;
-            b.z2[k][j] = real ? (*lane->z2)[(size_t) k] : 0.0;
+            v.b2IsB0 = v.b2IsB0 && (! real || s.b2 == s.b0);
+            v.b0[k][j] = s.b0;
+            v.b1[k][j] = s.b1;
+            v.b2[k][j] = s.b2;
+            v.a1[k][j] = s.a1;
+            v.a2[k][j] = s.a2;
+            v.z1[k][j] = real ? (*lane->z1)[(size_t) k] : 0.0;
+            v.z2[k][j] = real ? (*lane->z2)[(size_t) k] : 0.0;
         }
     }
 }
 
-void zeroStates (BlockLanes& b, int j)
+void zeroStates (VectorLanes& v, int j)
 {
     for (int k = 0; k < numSections; ++k)
     {
-        b.z1[k][j] = 0.0;
-        b.z2[k][j] = 0.0;
+        v.z1[k][j] = 0.0;
+        v.z2[k][j] = 0.0;
     }
 }
 
-void storeStates (const BlockLanes& b, int j)
+void storeStates (const VectorLanes& v, int j)
 {
     for (int k = 0; k < numSections; ++k)
     {
-        (*b.lanes[j]->z1)[(size_t) k] = b.z1[k][j];
-        (*b.lanes[j]->z2)[(size_t) k] = b.z2[k][j];
+        (*v.lanes[j]->z1)[(size_t) k] = v.z1[k][j];
+        (*v.lanes[j]->z2)[(size_t) k] = v.z2[k][j];
     }
 }
 
-/** Resets and ends that fall on `step`; returns the next step at which any lane has one. */
-int applyEventsAt (BlockLanes& b, int step, int lastStep)
+/** Resets and ends that fall on `step`; returns the next step at which one of the vector's lanes
+    has one (at most its last step). */
+int applyEventsAt (VectorLanes& v, int step)
 {
-    int next = lastStep;
-    for (int j = 0; j < b.count; ++j)
+    int next = v.lastStep;
+    for (int j = 0; j < v.count; ++j)
     {
-        const auto& lane = *b.lanes[j];
-        auto& cursor = b.resetCursor[j];
+        const auto& lane = *v.lanes[j];
+        auto& cursor = v.resetCursor[j];
         while (cursor < lane.numResets && lane.resets[cursor] <= step)
         {
-            zeroStates (b, j);
+            zeroStates (v, j);
             ++cursor;
         }
         if (lane.numSteps == step)
         {
-            storeStates (b, j);
+            storeStates (v, j);
             // The lane computes on (on stale input) until its neighbours end: from no state, so
             // it cannot drift into denormals.
-            zeroStates (b, j);
+            zeroStates (v, j);
         }
         if (cursor < lane.numResets)
             next = std::min (next, lane.resets[cursor]);
@@ -116,27 +122,23 @@ int applyEventsAt (BlockLanes& b, int step, int lastStep)
     return next;
 }
 
-/** Steps [from, to) of a block's `numVectors` vectors, in place, from and back to b's states. */
-template <int numVectors>
-void runSteps (BlockLanes& b, float* const* data, int from, int to)
+/** Steps [from, to) of one or two vectors, from and back to their states. Two step side by side:
+    their recurrences are independent, so the one's arithmetic fills the latency of the other's
+    chain through the six sections. Where b2 equals b0, b2·x is b0·x: one product fewer, the
+    same value. */
+template <int numVectors, bool b2IsB0>
+void runSteps (VectorLanes* const* vs, int from, int to)
 {
     const D d;
     const DF df;
     const size_t width = hn::Lanes (d);
-    V b0[numVectors][numSections], b1[numVectors][numSections], b2[numVectors][numSections];
-    V a1[numVectors][numSections], a2[numVectors][numSections];
+    // The states live in registers through the loop; the coefficients are read where they lie.
     V z1[numVectors][numSections], z2[numVectors][numSections];
     for (int v = 0; v < numVectors; ++v)
         for (int k = 0; k < numSections; ++k)
         {
-            const size_t at = (size_t) v * width;
-            b0[v][k] = hn::Load (d, b.b0[k] + at);
-            b1[v][k] = hn::Load (d, b.b1[k] + at);
-            b2[v][k] = hn::Load (d, b.b2[k] + at);
-            a1[v][k] = hn::Load (d, b.a1[k] + at);
-            a2[v][k] = hn::Load (d, b.a2[k] + at);
-            z1[v][k] = hn::Load (d, b.z1[k] + at);
-            z2[v][k] = hn::Load (d, b.z2[k] + at);
+            z1[v][k] = hn::Load (d, vs[v]->z1[k]);
+            z2[v][k] = hn::Load (d, vs[v]->z2[k]);
         }
 
     for (int s = from; s < to; ++s)
@@ -144,56 +146,89 @@ void runSteps (BlockLanes& b, float* const* data, int from, int to)
         const size_t at = (size_t) s * groupWidth;
         V x[numVectors];
         for (int v = 0; v < numVectors; ++v)
-            x[v] = hn::PromoteTo (d, hn::LoadU (df, data[v] + at));
+            x[v] = hn::PromoteTo (d, hn::LoadU (df, vs[v]->input + at));
         for (int k = 0; k < numSections; ++k)
             for (int v = 0; v < numVectors; ++v)
             {
-                const V y = hn::Add (hn::Mul (b0[v][k], x[v]), z1[v][k]);
-                z1[v][k] = hn::Add (hn::Sub (hn::Mul (b1[v][k], x[v]), hn::Mul (a1[v][k], y)), z2[v][k]);
-                z2[v][k] = hn::Sub (hn::Mul (b2[v][k], x[v]), hn::Mul (a2[v][k], y));
+                const auto& c = *vs[v];
+                const V b0x = hn::Mul (hn::Load (d, c.b0[k]), x[v]);
+                const V y = hn::Add (b0x, z1[v][k]);
+                z1[v][k] = hn::Add (hn::Sub (hn::Mul (hn::Load (d, c.b1[k]), x[v]), hn::Mul (hn::Load (d, c.a1[k]), y)),
+                                    z2[v][k]);
+                const V b2x = b2IsB0 ? b0x : hn::Mul (hn::Load (d, c.b2[k]), x[v]);
+                z2[v][k] = hn::Sub (b2x, hn::Mul (hn::Load (d, c.a2[k]), y));
                 x[v] = y;
             }
         // Each lane's output goes to its own row, where the reads find a frame and the three
         // after it side by side.
-        HWY_ALIGN float out[maxBlockLanes];
         for (int v = 0; v < numVectors; ++v)
-            hn::Store (hn::DemoteTo (df, x[v]), df, out + (size_t) v * width);
-        for (size_t j = 0; j < (size_t) numVectors * width; ++j)
-            b.output[j][s] = out[j];
+        {
+            HWY_ALIGN float out[groupWidth];
+            hn::Store (hn::DemoteTo (df, x[v]), df, out);
+            for (size_t j = 0; j < width; ++j)
+                vs[v]->output[j][s] = out[j];
+        }
     }
 
     for (int v = 0; v < numVectors; ++v)
         for (int k = 0; k < numSections; ++k)
         {
-            const size_t at = (size_t) v * width;
-            hn::Store (z1[v][k], d, b.z1[k] + at);
-            hn::Store (z2[v][k], d, b.z2[k] + at);
+            hn::Store (z1[v][k], d, vs[v]->z1[k]);
+            hn::Store (z2[v][k], d, vs[v]->z2[k]);
         }
 }
 
-/** The lanes [first, first + count) of one or two vectors; data[v] is where vector v's lanes
-    keep their steps. */
-void processBlock (const CascadeBatch::Lane* lanes, int first, int count, float* const* data, int numVectors,
-                   int firstStep, float* spareRow)
+template <int numVectors>
+void runSteps (VectorLanes* const* vs, int from, int to)
 {
-    const int width = (int) hn::Lanes (D());
-    BlockLanes b;
-    loadLanes (b, lanes, first, count, numVectors * width, spareRow);
-    int lastStep = firstStep;
-    for (int j = 0; j < count; ++j)
-        lastStep = std::max (lastStep, lanes[first + j].numSteps);
+    bool b2IsB0 = true;
+    for (int v = 0; v < numVectors; ++v)
+        b2IsB0 = b2IsB0 && vs[v]->b2IsB0;
+    if (b2IsB0)
+        runSteps<numVectors, true> (vs, from, to);
+    else
+        runSteps<numVectors, false> (vs, from, to);
+}
 
-    int step = firstStep;
-    for (;;)
+/** Two vectors (b may be null) from firstStep until each has run its lanes: side by side while
+    both run, the longer one then alone. */
+void processPair (VectorLanes& a, VectorLanes* b, int firstStep)
+{
+    int stepA = firstStep, stepB = firstStep;
+    int nextA = applyEventsAt (a, stepA);
+    int nextB = b != nullptr ? applyEventsAt (*b, stepB) : firstStep;
+    bool runsA = stepA < a.lastStep, runsB = b != nullptr && stepB < b->lastStep;
+    while (runsA || runsB)
     {
-        const int next = applyEventsAt (b, step, lastStep);
-        if (step >= lastStep)
-            break;
-        if (numVectors == 2)
-            runSteps<2> (b, data, step, next);
+        if (runsA && runsB)
+        {
+            VectorLanes* both[2] = { &a, b };
+            const int to = std::min (nextA, nextB);
+            runSteps<2> (both, stepA, to);
+            stepA = stepB = to;
+        }
+        else if (runsA)
+        {
+            VectorLanes* one[1] = { &a };
+            runSteps<1> (one, stepA, nextA);
+            stepA = nextA;
+        }
         else
-            runSteps<1> (b, data, step, next);
-        step = next;
+        {
+            VectorLanes* one[1] = { b };
+            runSteps<1> (one, stepB, nextB);
+            stepB = nextB;
+        }
+        if (runsA && stepA == nextA)
+        {
+            nextA = applyEventsAt (a, stepA);
+            runsA = stepA < a.lastStep;
+        }
+        if (runsB && stepB == nextB)
+        {
+            nextB = applyEventsAt (*b, stepB);
+            runsB = stepB < b->lastStep;
+        }
     }
 }
 
@@ -201,15 +236,19 @@ void ProcessLanes (const CascadeBatch::Lane* lanes, int numLanes, float* storage
                    float* spareRow)
 {
     const int width = (int) hn::Lanes (D());
-    const auto dataOf = [storage, maxSteps] (int lane) {
+    const auto inputOf = [storage, maxSteps] (int lane) {
         return storage + (size_t) (lane / groupWidth) * (size_t) maxSteps * groupWidth + lane % groupWidth;
     };
-    for (int first = 0; first < numLanes; first += vectorsPerBlock * width)
+    // Lanes come longest first, so neighbouring vectors run about as long as each other.
+    for (int first = 0; first < numLanes; first += 2 * width)
     {
-        const int count = std::min (vectorsPerBlock * width, numLanes - first);
-        const int numVectors = (count + width - 1) / width;
-        float* data[vectorsPerBlock] = { dataOf (first), numVectors > 1 ? dataOf (first + width) : nullptr };
-        processBlock (lanes, first, count, data, numVectors, firstStep, spareRow);
+        VectorLanes a, b;
+        loadLanes (a, lanes + first, std::min (width, numLanes - first), width, inputOf (first), spareRow, firstStep);
+        const bool pair = first + width < numLanes;
+        if (pair)
+            loadLanes (b, lanes + first + width, std::min (width, numLanes - first - width), width,
+                       inputOf (first + width), spareRow, firstStep);
+        processPair (a, pair ? &b : nullptr, firstStep);
     }
 }
 

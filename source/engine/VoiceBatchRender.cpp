@@ -85,16 +85,15 @@ void VoiceBatchRender::planVoice (EngineVoice& v, VoicePlan& plan, const float* 
         }
         const int end = wrap < piece.numWraps ? piece.wrapAt[(size_t) wrap] : n;
         const int stepOfFrameZero = step - next;
-        int lastRead = -1;
         for (int k = i; k < end; ++k)
-        {
-            const bool reads = piece.readsSource[(size_t) k] != 0;
-            plan.readAt[(size_t) k] = reads ? stepOfFrameZero + piece.idx[(size_t) k] - 1 : 0;
-            lastRead = reads ? k : lastRead;
-        }
-        // Within a run the read position only moves on, so the last read filters the furthest:
-        // up to idx + 2, as the per-voice path filters before it reads the ring.
-        if (lastRead >= 0)
+            plan.readAt[(size_t) k] = piece.readsSource[(size_t) k] != 0 ? stepOfFrameZero + piece.idx[(size_t) k] - 1 : 0;
+        // Within a run the read position only moves on, and stretch tail samples (which read
+        // nothing) come last, so the last read filters the furthest: up to idx + 2, as the
+        // per-voice path filters before it reads the ring.
+        int lastRead = end - 1;
+        while (lastRead >= i && piece.readsSource[(size_t) lastRead] == 0)
+            --lastRead;
+        if (lastRead >= i)
         {
             const int filtered = juce::jmax (piece.idx[(size_t) lastRead] + 3 - next, 0);
             step += filtered;

@@ -31,6 +31,7 @@ struct BatchCase
     int maxSteps;
     int resetsPerLane;
     int firstStep;
+    bool otherZeros = false; // b2 other than b0: not the low-pass design, which the batch takes faster
 };
 
 template <typename T>
@@ -40,10 +41,13 @@ bool sameBits (T a, T b)
 }
 
 /** A lane with a real design for a random rate, settled states and a random run cut by resets. */
-void makeLane (LaneScript& lane, juce::Random& random, int maxSteps, int resetsPerLane)
+void makeLane (LaneScript& lane, juce::Random& random, int maxSteps, int resetsPerLane, bool otherZeros)
 {
     const double sourceRate = random.nextBool() ? 44100.0 : 96000.0;
     lane.reference.design (0.25 + 63.75 * random.nextDouble(), sourceRate);
+    if (otherZeros)
+        for (auto& section : lane.reference.sections)
+            section.b2 *= 1.0 + 0.5 * random.nextDouble();
     for (int k = 0; k < 200; ++k)
         lane.reference.process (0, random.nextFloat() * 2.0 - 1.0);
     lane.z1 = lane.reference.z1[0];
@@ -92,6 +96,7 @@ TEST_P (CascadeBatchOnTarget, matchesTheVoicesCascadeToTheBit)
         { "lanes of every length with resets", 37, 1200, 3, 0 },
         { "the whole pool in stereo", 80, 400, 1, 8 },
         { "runs of no steps", 12, 0, 1, 3 },
+        { "sections of any zeros", 21, 600, 2, 8, true },
     };
     juce::Random random (18);
     for (const auto& c : cases)
@@ -99,7 +104,7 @@ TEST_P (CascadeBatchOnTarget, matchesTheVoicesCascadeToTheBit)
         SCOPED_TRACE (c.name);
         std::vector<LaneScript> scripts ((size_t) c.lanes);
         for (auto& lane : scripts)
-            makeLane (lane, random, c.maxSteps, c.resetsPerLane);
+            makeLane (lane, random, c.maxSteps, c.resetsPerLane, c.otherZeros);
 
         CascadeBatch batch;
         const int maxSteps = c.firstStep + juce::jmax (c.maxSteps, 1);
