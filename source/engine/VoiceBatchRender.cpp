@@ -21,6 +21,7 @@ bool isStereo (const EngineVoice& voice) noexcept
 void VoiceBatchRender::prepare (int numVoices)
 {
     plans.assign ((size_t) numVoices, VoicePlan {});
+    playing.assign ((size_t) numVoices, VoiceToStep {});
     lanes.assign ((size_t) (2 * numVoices), CascadeBatch::Lane {});
     laneOwners.assign ((size_t) (2 * numVoices), 0);
     cascade.prepare (2 * numVoices, maxSteps);
@@ -49,12 +50,18 @@ void VoiceBatchRender::render (EngineVoice* voices, int numVoices, const float* 
     for (int pieceStart = first; pieceStart < first + count; pieceStart += pieceLength)
     {
         const int pieceCount = juce::jmin (pieceLength, first + count - pieceStart);
+        int numPlaying = 0;
         for (int v = 0; v < numVoices; ++v)
         {
-            plans[(size_t) v].piece.numSamples = 0;
+            auto& plan = plans[(size_t) v];
+            plan.piece.numSamples = 0;
             if (isPlaying (voices[v]))
-                planVoice (voices[v], plans[(size_t) v], ratios + pieceStart, pieceCount);
+                playing[(size_t) numPlaying++] = { &voices[v], viewOf (*voices[v].sample), &plan.piece };
         }
+        stepVoices (playing.data(), numPlaying, ratios + pieceStart, pieceCount);
+        for (int v = 0; v < numVoices; ++v)
+            if (plans[(size_t) v].piece.numSamples > 0)
+                planRuns (voices[v], plans[(size_t) v]);
         assignLanes (voices, numVoices);
         for (int v = 0; v < numVoices; ++v)
             if (plans[(size_t) v].piece.numSamples > 0)
@@ -62,11 +69,9 @@ void VoiceBatchRender::render (EngineVoice* voices, int numVoices, const float* 
     }
 }
 
-void VoiceBatchRender::planVoice (EngineVoice& v, VoicePlan& plan, const float* ratios, int count) noexcept
+void VoiceBatchRender::planRuns (EngineVoice& v, VoicePlan& plan) noexcept
 {
-    auto& piece = plan.piece;
-    stepVoice (v, viewOf (*v.sample), ratios, count, piece);
-
+    const auto& piece = plan.piece;
     // Counters in locals: the plan's stores of the same types could otherwise alias them.
     int next = v.filtered.next; // first frame not yet filtered
     int step = firstRunStep;    // next free step of the lanes
@@ -86,13 +91,13 @@ void VoiceBatchRender::planVoice (EngineVoice& v, VoicePlan& plan, const float* 
         const int end = wrap < piece.numWraps ? piece.wrapAt[(size_t) wrap] : n;
         const int stepOfFrameZero = step - next;
         for (int k = i; k < end; ++k)
-            plan.readAt[(size_t) k] = piece.readsSource[(size_t) k] != 0 ? stepOfFrameZero + piece.idx[(size_t) k] - 1 : 0;
+            plan.readAt[(size_t) k] = stepOfFrameZero + piece.idx[(size_t) k] - 1;
         // Within a run the read position only moves on, and stretch tail samples (which read
-        // nothing) come last, so the last read filters the furthest: up to idx + 2, as the
-        // per-voice path filters before it reads the ring.
+        // silence, the zero steps) come last, so the last read filters the furthest: up to idx + 2,
+        // as the per-voice path filters before it reads the ring.
         int lastRead = end - 1;
-        while (lastRead >= i && piece.readsSource[(size_t) lastRead] == 0)
-            --lastRead;
+        for (; lastRead >= i && piece.readsSource[(size_t) lastRead] == 0; --lastRead)
+            plan.readAt[(size_t) lastRead] = 0;
         if (lastRead >= i)
         {
             const int filtered = juce::jmax (piece.idx[(size_t) lastRead] + 3 - next, 0);

@@ -69,7 +69,7 @@ private:
         std::array<int, 2> lanes { -1, -1 };
     };
 
-    void planVoice (EngineVoice& voice, VoicePlan& plan, const float* ratios, int count) noexcept;
+    void planRuns (EngineVoice& voice, VoicePlan& plan) noexcept;
     void assignLanes (EngineVoice* voices, int numVoices) noexcept;
     void gatherInput (const SourceView& source, const VoicePlan& plan, int channel) noexcept;
     float* rowOf (int lane) noexcept { return rows.data() + (size_t) lane * maxSteps; }
@@ -77,6 +77,7 @@ private:
     void mixVoice (EngineVoice& voice, const VoicePlan& plan, juce::AudioBuffer<float>& output, int first) noexcept;
 
     std::vector<VoicePlan> plans;
+    std::vector<VoiceToStep> playing; // the voices that play a piece, in pool order
     std::vector<CascadeBatch::Lane> lanes;
     std::vector<float> rows;     // each lane's filtered frames, maxSteps per lane
     std::vector<int> laneOwners; // voice × 2 + channel of each lane

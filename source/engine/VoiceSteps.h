@@ -66,6 +66,19 @@ void preparePitchForBlock (EngineVoice& v, const SourceView& source, float first
     of samples are filled at once. */
 void stepVoice (EngineVoice& v, const SourceView& source, const float* ratios, int count, VoicePiece& piece) noexcept;
 
+/** One voice of a first pass over several: the voice, its source and where its piece goes. */
+struct VoiceToStep
+{
+    EngineVoice* voice;
+    SourceView source;
+    VoicePiece* piece;
+};
+
+/** The first pass of several voices over the same samples, each as stepVoice takes it; the
+    running sums of the read positions of voices whose pitch rests advance side by side, so that
+    their chains of additions overlap. */
+void stepVoices (VoiceToStep* voices, int numVoices, const float* ratios, int count) noexcept;
+
 /** The last steps of a piece: the stretch shifter (STRETCH), then every frame times its gain added
     into the output's first channel and, when it has one, its second, from output sample `first`
     on. A mono source feeds both. */
