@@ -1,5 +1,6 @@
 #include "engine/PitchShifter.h"
 
+#include "engine/ShifterPreFilter.h"
 #include "engine/ShifterTaps.h"
 
 #include <cmath>
@@ -78,38 +79,54 @@ float PitchShifter::lowPassCoefFor (float r) const noexcept
 
 void PitchShifter::process (float* left, float* right, int numSamples) noexcept
 {
-    for (int done = 0; done < numSamples; done += chunkLength)
-    {
-        const int n = juce::jmin (chunkLength, numSamples - done);
-        processChunk (left + done, right != nullptr ? right + done : nullptr, n);
-    }
+    const Job job { this, left, right };
+    processSideBySide (&job, 1, numSamples);
 }
 
-void PitchShifter::processChunk (float* left, float* right, int n) noexcept
+void PitchShifter::processSideBySide (const Job* jobs, int numJobs, int numSamples) noexcept
 {
-    Sweep sweep;
-    advanceSweep (sweep, n);
-    // Unprepared, the shifter passes its input through.
-    if (bufferSize <= 0 || buffers[0].empty())
-        return;
+    for (int done = 0; done < numSamples; done += chunkLength)
+        for (int first = 0; first < numJobs; first += maxSideBySide)
+            processChunks (jobs + first, juce::jmin (maxSideBySide, numJobs - first), done,
+                           juce::jmin (chunkLength, numSamples - done));
+}
 
-    const int firstWrite[2] = { writeIndex[0], writeIndex[1] };
-    if (right != nullptr)
-        preFilterAndWrite<2> (sweep, { left, right }, n);
-    else
-        preFilterAndWrite<1> (sweep, { left, nullptr }, n);
-
-    for (size_t i = 0; i < (size_t) n; ++i)
+void PitchShifter::processChunks (const Job* jobs, int numJobs, int offset, int n) noexcept
+{
+    Sweep sweeps[maxSideBySide];
+    qv::PreFilterChannel channels[2 * maxSideBySide];
+    int firstChannel[maxSideBySide + 1] = {};
+    int numChannels = 0;
+    for (int j = 0; j < numJobs; ++j)
     {
-        const float wetAmount = wetAmountFor (sweep.ratio[i]);
-        sweep.wetAmount[i] = wetAmount;
-        // Each tap's weight is zero at the moment its delay jumps back across the window; one
-        // weight serves both channels, and a bypassed sample needs none.
-        sweep.gainB[i] = bypassesShift (wetAmount) ? 0.0f : (1.0f - std::cos (twoPi * sweep.phase[i])) * 0.5f;
+        auto& shifter = *jobs[j].shifter;
+        shifter.advanceSweep (sweeps[j], n);
+        firstChannel[j] = numChannels;
+        // Unprepared, a shifter passes its input through.
+        if (! shifter.isPrepared())
+            continue;
+        const float* input[2] = { jobs[j].left + offset, jobs[j].right != nullptr ? jobs[j].right + offset : nullptr };
+        const int count = input[1] != nullptr ? 2 : 1;
+        shifter.startPreFilter (sweeps[j], input, count, n, channels + numChannels);
+        numChannels += count;
     }
-    readTaps (0, firstWrite[0], sweep, left, n);
-    if (right != nullptr)
-        readTaps (1, firstWrite[1], sweep, right, n);
+    firstChannel[numJobs] = numChannels;
+
+    // A gentle low-pass ahead of an upward shift keeps the raised top octave from folding over.
+    preFilterChannels (channels, numChannels, n);
+
+    for (int j = 0; j < numJobs; ++j)
+    {
+        const int count = firstChannel[j + 1] - firstChannel[j];
+        if (count == 0)
+            continue;
+        auto& shifter = *jobs[j].shifter;
+        const auto* own = channels + firstChannel[j];
+        const int firstWrite[2] = { shifter.writeIndex[0], shifter.writeIndex[1] };
+        shifter.endPreFilter (own, count);
+        float* io[2] = { jobs[j].left + offset, jobs[j].right != nullptr ? jobs[j].right + offset : nullptr };
+        shifter.mixTaps (sweeps[j], firstWrite, io, count, n);
+    }
 }
 
 void PitchShifter::advanceSweep (Sweep& sweep, int n) noexcept
@@ -137,61 +154,62 @@ void PitchShifter::advanceSweep (Sweep& sweep, int n) noexcept
     phase = p;
 }
 
-template <int numChannels>
-void PitchShifter::preFilterAndWrite (const Sweep& sweep, std::array<const float*, 2> input, int n) noexcept
+void PitchShifter::startPreFilter (const Sweep& sweep, const float* const* input, int numChannels, int n,
+                                   qv::PreFilterChannel* into) noexcept
 {
-    // The filter states in locals for the chunk: the delay line's stores could otherwise alias them.
-    int countdown = coefCountdown;
-    float target = blendTarget, coef = lowPassCoef;
-    float b[numChannels], s1[numChannels], s2[numChannels], s3[numChannels], s4[numChannels];
-    float* line[numChannels];
-    int w[numChannels];
-    for (size_t c = 0; c < (size_t) numChannels; ++c)
+    // The coefficients follow the ratio every 64 samples, so they change at most once in a chunk.
+    const float before[2] = { blendTarget, lowPassCoef };
+    int change = n;
+    for (int i = 0; i < n; ++i)
+        if (--coefCountdown <= 0)
+        {
+            coefCountdown = 64;
+            change = i;
+            blendTarget = blendTargetFor (sweep.ratio[(size_t) i]);
+            lowPassCoef = lowPassCoefFor (sweep.ratio[(size_t) i]);
+        }
+    for (int c = 0; c < numChannels; ++c)
     {
-        b[c] = blend[c];
-        s1[c] = stage1[c];
-        s2[c] = stage2[c];
-        s3[c] = stage3[c];
-        s4[c] = stage4[c];
-        line[c] = buffers[c].data();
-        w[c] = writeIndex[c];
+        const auto k = (size_t) c;
+        into[c] = { input[c],
+                    buffers[k].data(),
+                    bufferSize,
+                    writeIndex[k],
+                    { blend[k], stage1[k], stage2[k], stage3[k], stage4[k] },
+                    blendCoef,
+                    { before[0], blendTarget },
+                    { before[1], lowPassCoef },
+                    change };
     }
+}
 
+void PitchShifter::endPreFilter (const qv::PreFilterChannel* from, int numChannels) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto k = (size_t) c;
+        const auto& state = from[c].state;
+        blend[k] = state[0];
+        stage1[k] = state[1];
+        stage2[k] = state[2];
+        stage3[k] = state[3];
+        stage4[k] = state[4];
+        writeIndex[k] = from[c].write;
+    }
+}
+
+void PitchShifter::mixTaps (Sweep& sweep, const int* firstWrite, float* const* io, int numChannels, int n) const noexcept
+{
     for (size_t i = 0; i < (size_t) n; ++i)
     {
-        // A gentle low-pass ahead of an upward shift keeps the raised top octave from folding over;
-        // its coefficient follows the ratio every 64 samples.
-        if (--countdown <= 0)
-        {
-            countdown = 64;
-            target = blendTargetFor (sweep.ratio[i]);
-            coef = lowPassCoefFor (sweep.ratio[i]);
-        }
-        for (size_t c = 0; c < (size_t) numChannels; ++c)
-        {
-            const float x = input[c][i];
-            b[c] += (target - b[c]) * blendCoef;
-            s1[c] += (x - s1[c]) * coef;
-            s2[c] += (s1[c] - s2[c]) * coef;
-            s3[c] += (s2[c] - s3[c]) * coef;
-            s4[c] += (s3[c] - s4[c]) * coef;
-            line[c][w[c]] = x + (s4[c] - x) * b[c];
-            w[c] = w[c] + 1 == bufferSize ? 0 : w[c] + 1;
-        }
+        const float wetAmount = wetAmountFor (sweep.ratio[i]);
+        sweep.wetAmount[i] = wetAmount;
+        // Each tap's weight is zero at the moment its delay jumps back across the window; one
+        // weight serves both channels, and a bypassed sample needs none.
+        sweep.gainB[i] = bypassesShift (wetAmount) ? 0.0f : (1.0f - std::cos (twoPi * sweep.phase[i])) * 0.5f;
     }
-
-    coefCountdown = countdown;
-    blendTarget = target;
-    lowPassCoef = coef;
-    for (size_t c = 0; c < (size_t) numChannels; ++c)
-    {
-        blend[c] = b[c];
-        stage1[c] = s1[c];
-        stage2[c] = s2[c];
-        stage3[c] = s3[c];
-        stage4[c] = s4[c];
-        writeIndex[c] = w[c];
-    }
+    for (int c = 0; c < numChannels; ++c)
+        readTaps ((size_t) c, firstWrite[c], sweep, io[c], n);
 }
 
 void PitchShifter::readTaps (size_t c, int firstWrite, const Sweep& sweep, float* io, int n) const noexcept

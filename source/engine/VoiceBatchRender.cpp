@@ -21,6 +21,7 @@ bool isStereo (const EngineVoice& voice) noexcept
 void VoiceBatchRender::prepare (int numVoices)
 {
     plans.assign ((size_t) numVoices, VoicePlan {});
+    shifts.assign ((size_t) numVoices, PitchShifter::Job {});
     playing.assign ((size_t) numVoices, VoiceToStep {});
     lanes.assign ((size_t) (2 * numVoices), CascadeBatch::Lane {});
     laneOwners.assign ((size_t) (2 * numVoices), 0);
@@ -65,7 +66,11 @@ void VoiceBatchRender::render (EngineVoice* voices, int numVoices, const float* 
         assignLanes (voices, numVoices);
         for (int v = 0; v < numVoices; ++v)
             if (plans[(size_t) v].piece.numSamples > 0)
-                mixVoice (voices[v], plans[(size_t) v], output, pieceStart);
+                readFrames (voices[v], plans[(size_t) v]);
+        shiftPieces (voices, numVoices, pieceCount);
+        for (int v = 0; v < numVoices; ++v)
+            if (const auto& plan = plans[(size_t) v]; plan.piece.numSamples > 0)
+                mixPiece (plan.piece, plan.frames, isStereo (voices[v]), output, pieceStart);
     }
 }
 
@@ -187,14 +192,13 @@ void VoiceBatchRender::readRuns (const VoicePlan& plan, float* row, std::array<f
     ring = r;
 }
 
-void VoiceBatchRender::mixVoice (EngineVoice& v, const VoicePlan& plan, juce::AudioBuffer<float>& output, int first) noexcept
+void VoiceBatchRender::readFrames (EngineVoice& v, VoicePlan& plan) noexcept
 {
     const bool stereoSource = isStereo (v);
     const auto& piece = plan.piece;
     auto& ring = v.filtered.ring;
-    float* const into[2] = { frames.left.data(), frames.right.data() };
-    const int channels = stereoSource ? 2 : 1;
-    for (int c = 0; c < channels; ++c)
+    float* const into[2] = { plan.frames.left.data(), plan.frames.right.data() };
+    for (int c = 0; c < (stereoSource ? 2 : 1); ++c)
     {
         float* row = rowOf (plan.lanes[(size_t) c]);
         readRuns (plan, row, ring[(size_t) c]);
@@ -202,6 +206,25 @@ void VoiceBatchRender::mixVoice (EngineVoice& v, const VoicePlan& plan, juce::Au
     }
     if (! stereoSource)
         ring[1] = ring[0]; // a mono voice's second ring only ever repeats its first
-    shiftAndMix (v, piece, frames, stereoSource, output, first);
+}
+
+void VoiceBatchRender::shiftPieces (EngineVoice* voices, int numVoices, int pieceCount) noexcept
+{
+    // The shifters of voices that play the whole piece run side by side; one that ends within it
+    // runs alone over what it plays. Each shifter is its voice's own, so the order is free.
+    int numShifts = 0;
+    for (int v = 0; v < numVoices; ++v)
+    {
+        auto& plan = plans[(size_t) v];
+        if (! voices[v].stretch || plan.piece.numSamples == 0)
+            continue;
+        const PitchShifter::Job job { &voices[v].shifter, plan.frames.left.data(),
+                                      isStereo (voices[v]) ? plan.frames.right.data() : nullptr };
+        if (plan.piece.numSamples == pieceCount)
+            shifts[(size_t) numShifts++] = job;
+        else
+            PitchShifter::processSideBySide (&job, 1, plan.piece.numSamples);
+    }
+    PitchShifter::processSideBySide (shifts.data(), numShifts, pieceCount);
 }
 } // namespace qv

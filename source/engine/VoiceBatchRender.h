@@ -61,6 +61,7 @@ private:
     struct VoicePlan
     {
         VoicePiece piece;
+        PieceFrames frames;
         VoicePiece::PerSample<int> readAt; // step of frame idx - 1; 0 (the zeros) for a silent sample
         std::array<Run, pieceLength + 1> runs;
         std::array<int, pieceLength> resets; // first steps of the runs after the first
@@ -74,14 +75,15 @@ private:
     void gatherInput (const SourceView& source, const VoicePlan& plan, int channel) noexcept;
     float* rowOf (int lane) noexcept { return rows.data() + (size_t) lane * maxSteps; }
     void readRuns (const VoicePlan& plan, float* row, std::array<float, 4>& ring) noexcept;
-    void mixVoice (EngineVoice& voice, const VoicePlan& plan, juce::AudioBuffer<float>& output, int first) noexcept;
+    void readFrames (EngineVoice& voice, VoicePlan& plan) noexcept;
+    void shiftPieces (EngineVoice* voices, int numVoices, int pieceCount) noexcept;
 
     std::vector<VoicePlan> plans;
     std::vector<VoiceToStep> playing; // the voices that play a piece, in pool order
     std::vector<CascadeBatch::Lane> lanes;
-    std::vector<float> rows;     // each lane's filtered frames, maxSteps per lane
-    std::vector<int> laneOwners; // voice × 2 + channel of each lane
-    PieceFrames frames;
+    std::vector<float> rows;               // each lane's filtered frames, maxSteps per lane
+    std::vector<int> laneOwners;           // voice × 2 + channel of each lane
+    std::vector<PitchShifter::Job> shifts; // of the stretched voices that play a whole piece
     CascadeBatch cascade;
 };
 } // namespace qv

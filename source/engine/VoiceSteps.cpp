@@ -361,13 +361,10 @@ void stepVoice (EngineVoice& v, const SourceView& source, const float* ratios, i
     stepVoices (&voice, 1, ratios, count);
 }
 
-void shiftAndMix (EngineVoice& v, const VoicePiece& piece, PieceFrames& frames, bool stereoSource,
-                  juce::AudioBuffer<float>& output, int first) noexcept
+void mixPiece (const VoicePiece& piece, const PieceFrames& frames, bool stereoSource, juce::AudioBuffer<float>& output,
+               int first) noexcept
 {
     const int n = piece.numSamples;
-    if (v.stretch)
-        v.shifter.process (frames.left.data(), stereoSource ? frames.right.data() : nullptr, n);
-
     const float* gain = piece.gain.data();
     const float* left = frames.left.data();
     float* out0 = output.getWritePointer (0) + first;
@@ -380,5 +377,13 @@ void shiftAndMix (EngineVoice& v, const VoicePiece& piece, PieceFrames& frames, 
         for (int i = 0; i < n; ++i)
             out1[i] += right[i] * gain[i];
     }
+}
+
+void shiftAndMix (EngineVoice& v, const VoicePiece& piece, PieceFrames& frames, bool stereoSource,
+                  juce::AudioBuffer<float>& output, int first) noexcept
+{
+    if (v.stretch)
+        v.shifter.process (frames.left.data(), stereoSource ? frames.right.data() : nullptr, piece.numSamples);
+    mixPiece (piece, frames, stereoSource, output, first);
 }
 } // namespace qv

@@ -79,9 +79,12 @@ struct VoiceToStep
     their chains of additions overlap. */
 void stepVoices (VoiceToStep* voices, int numVoices, const float* ratios, int count) noexcept;
 
-/** The last steps of a piece: the stretch shifter (STRETCH), then every frame times its gain added
-    into the output's first channel and, when it has one, its second, from output sample `first`
-    on. A mono source feeds both. */
+/** The last step of a piece: every frame times its gain added into the output's first channel and,
+    when it has one, its second, from output sample `first` on. A mono source feeds both. */
+void mixPiece (const VoicePiece& piece, const PieceFrames& frames, bool stereoSource, juce::AudioBuffer<float>& output,
+               int first) noexcept;
+
+/** The last steps of a piece: the stretch shifter (STRETCH), then the mix. */
 void shiftAndMix (EngineVoice& v, const VoicePiece& piece, PieceFrames& frames, bool stereoSource,
                   juce::AudioBuffer<float>& output, int first) noexcept;
 } // namespace qv
