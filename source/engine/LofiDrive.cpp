@@ -24,7 +24,11 @@ HWY_INLINE V ExpOfNegative (D d, V x)
 {
     const hn::RebindToSigned<D> di;
     x = hn::Max (x, hn::Set (d, -87.33654f));
-    const auto n = hn::Round (hn::Mul (x, hn::Set (d, 1.44269504088896341f)));
+    // Adding 1.5 * 2^23 rounds x / ln 2 to the nearest whole number (ties to even) and leaves it
+    // in the low bits, from where it goes straight into the exponent of the scale.
+    const auto shifter = hn::Set (d, 12582912.0f);
+    const auto shifted = hn::Add (hn::Mul (x, hn::Set (d, 1.44269504088896341f)), shifter);
+    const auto n = hn::Sub (shifted, shifter);
     auto r = hn::Sub (x, hn::Mul (n, hn::Set (d, 0.693359375f)));
     r = hn::Sub (r, hn::Mul (n, hn::Set (d, -2.12194440e-4f)));
     auto y = hn::Set (d, 1.9875691500e-4f);
@@ -34,8 +38,8 @@ HWY_INLINE V ExpOfNegative (D d, V x)
     y = hn::Add (hn::Mul (y, r), hn::Set (d, 1.6666665459e-1f));
     y = hn::Add (hn::Mul (y, r), hn::Set (d, 5.0000001201e-1f));
     y = hn::Add (hn::Add (hn::Mul (y, hn::Mul (r, r)), r), hn::Set (d, 1.0f));
-    const auto scale = hn::BitCast (d, hn::ShiftLeft<23> (hn::Add (hn::ConvertTo (di, n), hn::Set (di, 127))));
-    return hn::Mul (y, scale);
+    const auto biased = hn::Add (hn::BitCast (di, shifted), hn::Set (di, 127 - 0x4B400000));
+    return hn::Mul (y, hn::BitCast (d, hn::ShiftLeft<23> (biased)));
 }
 
 /** tanh in float: the odd Taylor series below 0.1, whose next term is below float precision
