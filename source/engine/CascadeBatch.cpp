@@ -10,6 +10,8 @@
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
+#include "engine/QuadReads-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace qv
 {
@@ -252,6 +254,60 @@ void ProcessLanes (const CascadeBatch::Lane* lanes, int numLanes, float* storage
     }
 }
 
+void FillInputs (const CascadeBatch::Run* runs, int numLanes, float* storage, int maxSteps)
+{
+    const auto inputOf = [storage, maxSteps] (int lane) {
+        return storage + (size_t) (lane / groupWidth) * (size_t) maxSteps * groupWidth + lane % groupWidth;
+    };
+    int first = 0;
+#if HWY_TARGET != HWY_SCALAR
+    // Four lanes side by side in the storage take four steps of each at once: four loads of four
+    // values and a transpose, instead of sixteen single stores.
+    const hn::Full128<float> d4;
+    for (; first + 4 <= numLanes; first += 4)
+    {
+        const auto& r0 = runs[first];
+        int common = r0.count;
+        bool aligned = true;
+        for (int k = 1; k < 4; ++k)
+        {
+            common = std::min (common, runs[first + k].count);
+            aligned = aligned && runs[first + k].firstStep == r0.firstStep;
+        }
+        int done = 0;
+        if (aligned)
+        {
+            float* into = inputOf (first) + (size_t) r0.firstStep * groupWidth;
+            for (; done + 4 <= common; done += 4, into += 4 * groupWidth)
+            {
+                const float* at[4] = { runs[first].values + done, runs[first + 1].values + done,
+                                       runs[first + 2].values + done, runs[first + 3].values + done };
+                hn::Vec<decltype (d4)> s0, s1, s2, s3;
+                LoadQuads (d4, at, s0, s1, s2, s3);
+                hn::StoreU (s0, d4, into);
+                hn::StoreU (s1, d4, into + groupWidth);
+                hn::StoreU (s2, d4, into + 2 * groupWidth);
+                hn::StoreU (s3, d4, into + 3 * groupWidth);
+            }
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto& r = runs[first + k];
+            float* lane = inputOf (first + k);
+            for (int s = done; s < r.count; ++s)
+                lane[(size_t) (r.firstStep + s) * groupWidth] = r.values[s];
+        }
+    }
+#endif
+    for (; first < numLanes; ++first)
+    {
+        const auto& r = runs[first];
+        float* lane = inputOf (first);
+        for (int s = 0; s < r.count; ++s)
+            lane[(size_t) (r.firstStep + s) * groupWidth] = r.values[s];
+    }
+}
+
 const char* ChosenTargetName()
 {
     return hwy::TargetName (HWY_TARGET);
@@ -264,6 +320,7 @@ HWY_AFTER_NAMESPACE();
 namespace qv
 {
 HWY_EXPORT (ProcessLanes);
+HWY_EXPORT (FillInputs);
 HWY_EXPORT (ChosenTargetName);
 
 void CascadeBatch::prepare (int newMaxLanes, int newMaxSteps)
@@ -279,6 +336,11 @@ void CascadeBatch::process (const Lane* lanes, int numLanes, int firstStep) noex
 {
     HWY_DYNAMIC_DISPATCH (ProcessLanes)
     (lanes, std::min (numLanes, maxLanes), storage.data(), maxSteps, firstStep, spareRow.data());
+}
+
+void CascadeBatch::fillInputs (const Run* runs, int numLanes) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (FillInputs) (runs, std::min (numLanes, maxLanes), storage.data(), maxSteps);
 }
 
 const char* CascadeBatch::targetName()

@@ -46,6 +46,19 @@ public:
         Allocates. */
     void prepare (int maxLanes, int maxSteps);
 
+    /** The input of a lane over steps [firstStep, firstStep + count), from `count` values that
+        follow one another. */
+    struct Run
+    {
+        const float* values = nullptr;
+        int firstStep = 0;
+        int count = 0;
+    };
+
+    /** Writes the runs of lanes [0, numLanes) (runs[i] into lane i), the steps that four
+        neighbouring lanes share four at a time. Never allocates. */
+    void fillInputs (const Run* runs, int numLanes) noexcept;
+
     /** Step 0 of a lane; the next step is `stride` values further on. */
     float* laneData (int lane) noexcept { return storage.data() + groupOffset (lane) + lane % groupWidth; }
     const float* laneData (int lane) const noexcept { return storage.data() + groupOffset (lane) + lane % groupWidth; }

@@ -9,7 +9,7 @@
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
-#include "engine/CubicReads-inl.h"
+#include "engine/QuadReads-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace qv

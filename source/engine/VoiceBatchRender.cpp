@@ -24,6 +24,7 @@ void VoiceBatchRender::prepare (int numVoices)
     shifts.assign ((size_t) numVoices, PitchShifter::Job {});
     playing.assign ((size_t) numVoices, VoiceToStep {});
     lanes.assign ((size_t) (2 * numVoices), CascadeBatch::Lane {});
+    laneRuns.assign ((size_t) (2 * numVoices), CascadeBatch::Run {});
     laneOwners.assign ((size_t) (2 * numVoices), 0);
     cascade.prepare (2 * numVoices, maxSteps);
     // The rows start at zero, and nothing writes their zero steps.
@@ -151,26 +152,37 @@ void VoiceBatchRender::assignLanes (EngineVoice* voices, int numVoices) noexcept
                               plan.resets.data(),
                               plan.numRuns - 1,
                               rowOf (l) };
-        gatherInput (viewOf (*voice.sample), plan, c);
+        laneRuns[(size_t) l] = gatherInput (viewOf (*voice.sample), plan, c);
     }
+    cascade.fillInputs (laneRuns.data(), numLanes);
     cascade.process (lanes.data(), numLanes, firstRunStep);
 }
 
-void VoiceBatchRender::gatherInput (const SourceView& source, const VoicePlan& plan, int channel) noexcept
+CascadeBatch::Run VoiceBatchRender::gatherInput (const SourceView& source, const VoicePlan& plan, int channel) noexcept
 {
     const float* audio = channel == 0 ? source.channel0 : source.channel1;
     float* lane = cascade.laneData (plan.lanes[(size_t) channel]);
+    CascadeBatch::Run first;
     for (int r = 0; r < plan.numRuns; ++r)
     {
         const auto& run = plan.runs[(size_t) r];
         const int end = r + 1 < plan.numRuns ? plan.runs[(size_t) r + 1].firstStep - leadSteps : plan.numSteps;
         // Reads beyond the last frame repeat it.
         const int inside = juce::jlimit (run.firstStep, end, run.firstStep + source.last + 1 - run.firstFrame);
-        for (int s = run.firstStep; s < inside; ++s)
-            lane[(size_t) s * CascadeBatch::stride] = audio[run.firstFrame + s - run.firstStep];
+        if (r == 0)
+        {
+            // The first run's frames inside the source go in with the other lanes' first runs.
+            first = { audio + run.firstFrame, run.firstStep, inside - run.firstStep };
+        }
+        else
+        {
+            for (int s = run.firstStep; s < inside; ++s)
+                lane[(size_t) s * CascadeBatch::stride] = audio[run.firstFrame + s - run.firstStep];
+        }
         for (int s = inside; s < end; ++s)
             lane[(size_t) s * CascadeBatch::stride] = audio[source.last];
     }
+    return first;
 }
 
 void VoiceBatchRender::readRuns (const VoicePlan& plan, float* row, std::array<float, 4>& ring) noexcept

@@ -72,7 +72,7 @@ private:
 
     void planRuns (EngineVoice& voice, VoicePlan& plan) noexcept;
     void assignLanes (EngineVoice* voices, int numVoices) noexcept;
-    void gatherInput (const SourceView& source, const VoicePlan& plan, int channel) noexcept;
+    CascadeBatch::Run gatherInput (const SourceView& source, const VoicePlan& plan, int channel) noexcept;
     float* rowOf (int lane) noexcept { return rows.data() + (size_t) lane * maxSteps; }
     void readRuns (const VoicePlan& plan, float* row, std::array<float, 4>& ring) noexcept;
     void readFrames (EngineVoice& voice, VoicePlan& plan) noexcept;
@@ -81,9 +81,10 @@ private:
     std::vector<VoicePlan> plans;
     std::vector<VoiceToStep> playing; // the voices that play a piece, in pool order
     std::vector<CascadeBatch::Lane> lanes;
-    std::vector<float> rows;               // each lane's filtered frames, maxSteps per lane
-    std::vector<int> laneOwners;           // voice × 2 + channel of each lane
-    std::vector<PitchShifter::Job> shifts; // of the stretched voices that play a whole piece
+    std::vector<CascadeBatch::Run> laneRuns; // each lane's first run of frames
+    std::vector<float> rows;                 // each lane's filtered frames, maxSteps per lane
+    std::vector<int> laneOwners;             // voice × 2 + channel of each lane
+    std::vector<PitchShifter::Job> shifts;   // of the stretched voices that play a whole piece
     CascadeBatch cascade;
 };
 } // namespace qv

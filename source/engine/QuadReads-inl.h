@@ -1,11 +1,12 @@
-// The 4-point cubic read in SIMD, for code compiled once per target by Highway's foreach_target
-// (include it after hwy/foreach_target.h): the same operations in the same order as
+// Reads of four neighbouring values in SIMD, for code compiled once per target by Highway's
+// foreach_target (include it after hwy/foreach_target.h): four floats from each of many places,
+// transposed, and the 4-point cubic over them with the same operations in the same order as
 // cubicInterpolate, so every target rounds as the scalar form does (with -ffp-contract=off).
-#if defined(QV_ENGINE_CUBIC_READS_INL_H_) == defined(HWY_TARGET_TOGGLE)
-#ifdef QV_ENGINE_CUBIC_READS_INL_H_
-#undef QV_ENGINE_CUBIC_READS_INL_H_
+#if defined(QV_ENGINE_QUAD_READS_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef QV_ENGINE_QUAD_READS_INL_H_
+#undef QV_ENGINE_QUAD_READS_INL_H_
 #else
-#define QV_ENGINE_CUBIC_READS_INL_H_
+#define QV_ENGINE_QUAD_READS_INL_H_
 #endif
 
 #include <hwy/highway.h>
