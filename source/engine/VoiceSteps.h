@@ -4,7 +4,7 @@
 // VoicePiece::maxLength output samples. The first pass (loop wrap, the source end, envelope and
 // steal fade, glide, drop and read position) leaves a piece that holds all the rest of the render
 // needs: the per-voice path reads each frame from it at once, the batched one records from it what
-// its cascades must filter. Both end with the same last steps: the stretch shifter and the mix.
+// its cascades must filter. Both end the same way: the stretch shifter and the mix.
 #include "engine/EngineVoice.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -14,6 +14,9 @@
 
 namespace qv
 {
+/** Source frames per output sample at most. */
+inline constexpr double maxPlaybackRate = 64.0;
+
 /** The voice's sample as the render reads it. */
 struct SourceView
 {
