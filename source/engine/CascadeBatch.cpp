@@ -135,7 +135,8 @@ void runSteps (VectorLanes* const* vs, int from, int to)
     const DF df;
     const size_t width = hn::Lanes (d);
     // The states live in registers through the loop; the coefficients are read where they lie.
-    V z1[numVectors][numSections], z2[numVectors][numSections];
+    constexpr auto vectors = (size_t) numVectors, sections = (size_t) numSections;
+    V z1[vectors][sections], z2[vectors][sections];
     for (int v = 0; v < numVectors; ++v)
         for (int k = 0; k < numSections; ++k)
         {
@@ -146,7 +147,7 @@ void runSteps (VectorLanes* const* vs, int from, int to)
     for (int s = from; s < to; ++s)
     {
         const size_t at = (size_t) s * groupWidth;
-        V x[numVectors];
+        V x[vectors];
         for (int v = 0; v < numVectors; ++v)
             x[v] = hn::PromoteTo (d, hn::LoadU (df, vs[v]->input + at));
         for (int k = 0; k < numSections; ++k)
