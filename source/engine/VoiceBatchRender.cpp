@@ -50,29 +50,33 @@ void VoiceBatchRender::render (EngineVoice* voices, int numVoices, const float* 
             preparePitchForBlock (voices[v], viewOf (*voices[v].sample), ratios[first]);
 
     for (int pieceStart = first; pieceStart < first + count; pieceStart += pieceLength)
+        renderPiece (voices, numVoices, ratios + pieceStart, output, pieceStart,
+                     juce::jmin (pieceLength, first + count - pieceStart));
+}
+
+void VoiceBatchRender::renderPiece (EngineVoice* voices, int numVoices, const float* ratios,
+                                    juce::AudioBuffer<float>& output, int first, int count) noexcept
+{
+    int numPlaying = 0;
+    for (int v = 0; v < numVoices; ++v)
     {
-        const int pieceCount = juce::jmin (pieceLength, first + count - pieceStart);
-        int numPlaying = 0;
-        for (int v = 0; v < numVoices; ++v)
-        {
-            auto& plan = plans[(size_t) v];
-            plan.piece.numSamples = 0;
-            if (isPlaying (voices[v]))
-                playing[(size_t) numPlaying++] = { &voices[v], viewOf (*voices[v].sample), &plan.piece };
-        }
-        stepVoices (playing.data(), numPlaying, ratios + pieceStart, pieceCount);
-        for (int v = 0; v < numVoices; ++v)
-            if (plans[(size_t) v].piece.numSamples > 0)
-                planRuns (voices[v], plans[(size_t) v]);
-        assignLanes (voices, numVoices);
-        for (int v = 0; v < numVoices; ++v)
-            if (plans[(size_t) v].piece.numSamples > 0)
-                readFrames (voices[v], plans[(size_t) v]);
-        shiftPieces (voices, numVoices, pieceCount);
-        for (int v = 0; v < numVoices; ++v)
-            if (const auto& plan = plans[(size_t) v]; plan.piece.numSamples > 0)
-                mixPiece (plan.piece, plan.frames, isStereo (voices[v]), output, pieceStart);
+        auto& plan = plans[(size_t) v];
+        plan.piece.numSamples = 0;
+        if (isPlaying (voices[v]))
+            playing[(size_t) numPlaying++] = { &voices[v], viewOf (*voices[v].sample), &plan.piece };
     }
+    stepVoices (playing.data(), numPlaying, ratios, count);
+    for (int v = 0; v < numVoices; ++v)
+        if (plans[(size_t) v].piece.numSamples > 0)
+            planRuns (voices[v], plans[(size_t) v]);
+    assignLanes (voices, numVoices);
+    for (int v = 0; v < numVoices; ++v)
+        if (plans[(size_t) v].piece.numSamples > 0)
+            readFrames (voices[v], plans[(size_t) v]);
+    shiftPieces (voices, numVoices, count);
+    for (int v = 0; v < numVoices; ++v)
+        if (const auto& plan = plans[(size_t) v]; plan.piece.numSamples > 0)
+            mixPiece (plan.piece, plan.frames, isStereo (voices[v]), output, first);
 }
 
 void VoiceBatchRender::planRuns (EngineVoice& v, VoicePlan& plan) noexcept

@@ -13,11 +13,13 @@ namespace qv
 struct EngineVoice;
 
 /** The voice render with the anti-alias cascades of all voices and channels run side by side.
-    Each block segment is rendered in pieces of up to pieceLength output samples, in three passes:
-    every voice takes its first pass (envelope, fade, glide, drop, loop wraps and positions) and
-    notes which source frames its cascade must filter; the batch cascade filters them all; every
-    voice, in pool order, then interpolates straight from the cascade's output, shifts and mixes as
-    the per-voice path does. The output is the same to the bit. Audio thread, except prepare. */
+    Each block segment is rendered in pieces of up to pieceLength output samples: every voice takes
+    its first pass (envelope, fade, glide, drop, loop wraps and positions; the voices whose pitch
+    rests side by side) and notes which source frames its cascade must filter; the batch cascade
+    filters them all into a row per lane; every voice interpolates straight from its rows; the
+    shifters of the stretched voices run their pre-filters side by side; every voice, in pool
+    order, mixes its piece into the output. The output is the same to the bit as the per-voice
+    path's. Audio thread, except prepare. */
 class VoiceBatchRender
 {
 public:
@@ -70,6 +72,8 @@ private:
         std::array<int, 2> lanes { -1, -1 };
     };
 
+    void renderPiece (EngineVoice* voices, int numVoices, const float* ratios, juce::AudioBuffer<float>& output,
+                      int first, int count) noexcept;
     void planRuns (EngineVoice& voice, VoicePlan& plan) noexcept;
     void assignLanes (EngineVoice* voices, int numVoices) noexcept;
     CascadeBatch::Run gatherInput (const SourceView& source, const VoicePlan& plan, int channel) noexcept;
