@@ -1,6 +1,7 @@
 // The anti-alias cascade alone: 32 recurrences (16 stereo voices) of 4096 frames each, one value at
 // a time through the voices' cascade, and side by side through qv::CascadeBatch on the best SIMD
-// target of this CPU. frames_per_second counts filtered frames of all recurrences.
+// target of this CPU; and the batch cascade on pieces as the render hands them over (16 lanes of
+// different lengths). frames_per_second counts filtered frames of all recurrences.
 #include "engine/CascadeBatch.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
