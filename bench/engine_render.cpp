@@ -26,11 +26,11 @@ constexpr int rootNote = 60;
 
 using Clock = std::chrono::steady_clock;
 
-qvbench::SampleSpec makeLoopingSample (int channels)
+qvbench::SampleSetup makeLoopingSample (int channels)
 {
     // Four seconds of a few harmonics, looped over nearly its whole length.
     const int frames = 4 * 48000;
-    qvbench::SampleSpec sample;
+    qvbench::SampleSetup sample;
     sample.audio.setSize (channels, frames);
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < frames; ++i)
@@ -57,16 +57,16 @@ struct RenderCase
 };
 
 std::unique_ptr<qvbench::EngineUnderTest> makeEngine (const qvbench::Side& side, const RenderCase& c,
-                                                      const qvbench::SampleSpec& sample)
+                                                      const qvbench::SampleSetup& sample)
 {
-    qvbench::EngineSpec spec;
-    spec.outputRate = outputRate;
-    spec.blockSize = blockSize;
-    spec.voices = 16;
-    spec.releaseMs = 20000.0f;
-    spec.stretch = c.stretch;
-    spec.rootNote = rootNote;
-    auto engine = side.makeEngine (sample, spec);
+    qvbench::EngineSetup setup;
+    setup.outputRate = outputRate;
+    setup.blockSize = blockSize;
+    setup.voices = 16;
+    setup.releaseMs = 20000.0f;
+    setup.stretch = c.stretch;
+    setup.rootNote = rootNote;
+    auto engine = side.makeEngine (sample, setup);
 
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer notesOn;

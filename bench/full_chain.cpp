@@ -22,9 +22,9 @@ constexpr int voices = 16;
 
 using Clock = std::chrono::steady_clock;
 
-qvbench::SampleSpec makeLoopingSample()
+qvbench::SampleSetup makeLoopingSample()
 {
-    qvbench::SampleSpec sample;
+    qvbench::SampleSetup sample;
     const int frames = 4 * (int) sampleRate;
     sample.audio.setSize (2, frames);
     for (int i = 0; i < frames; ++i)
@@ -45,12 +45,12 @@ qvbench::SampleSpec makeLoopingSample()
 /** An engine with 16 held notes spread over two and a half octaves. */
 std::unique_ptr<qvbench::EngineUnderTest> makeSoundingEngine (const qvbench::Side& side)
 {
-    qvbench::EngineSpec spec;
-    spec.outputRate = sampleRate;
-    spec.blockSize = blockSize;
-    spec.voices = voices;
-    spec.releaseMs = 200.0f;
-    auto engine = side.makeEngine (makeLoopingSample(), spec);
+    qvbench::EngineSetup setup;
+    setup.outputRate = sampleRate;
+    setup.blockSize = blockSize;
+    setup.voices = voices;
+    setup.releaseMs = 200.0f;
+    auto engine = side.makeEngine (makeLoopingSample(), setup);
 
     juce::MidiBuffer notes;
     for (int v = 0; v < voices; ++v)
@@ -60,9 +60,9 @@ std::unique_ptr<qvbench::EngineUnderTest> makeSoundingEngine (const qvbench::Sid
     return engine;
 }
 
-qvbench::LofiSpec everythingOn()
+qvbench::LofiSetup everythingOn()
 {
-    qvbench::LofiSpec s;
+    qvbench::LofiSetup s;
     s.drive = 70.0f;
     s.on = true;
     s.bits = 8;
@@ -152,7 +152,7 @@ void fullChain (benchmark::State& state)
 void lofiStage (benchmark::State& state)
 {
     const juce::ScopedNoDenormals noDenormals;
-    qvbench::LofiSpec s;
+    qvbench::LofiSetup s;
     const auto on = everythingOn();
     switch (state.range (0))
     {

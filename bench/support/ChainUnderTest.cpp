@@ -12,21 +12,21 @@ namespace
 class Engine : public EngineUnderTest
 {
 public:
-    Engine (const SampleSpec& sampleSpec, const EngineSpec& spec)
+    Engine (const SampleSetup& sampleSetup, const EngineSetup& setup)
     {
         auto sample = std::make_shared<qv::SampleData>();
-        sample->buffer = sampleSpec.audio;
-        sample->sampleRate = sampleSpec.sampleRate;
-        sample->numChannels = (uint32_t) sampleSpec.audio.getNumChannels();
-        sample->hasLoop = sampleSpec.hasLoop;
-        sample->loopStart = sampleSpec.loopStart;
-        sample->loopEnd = sampleSpec.loopEnd;
+        sample->buffer = sampleSetup.audio;
+        sample->sampleRate = sampleSetup.sampleRate;
+        sample->numChannels = (uint32_t) sampleSetup.audio.getNumChannels();
+        sample->hasLoop = sampleSetup.hasLoop;
+        sample->loopStart = sampleSetup.loopStart;
+        sample->loopEnd = sampleSetup.loopEnd;
 
-        engine.prepare (spec.outputRate, spec.blockSize);
-        engine.rootNote = spec.rootNote;
-        engine.settings.voices = spec.voices;
-        engine.settings.release = spec.releaseMs;
-        engine.settings.stretch = spec.stretch;
+        engine.prepare (setup.outputRate, setup.blockSize);
+        engine.rootNote = setup.rootNote;
+        engine.settings.voices = setup.voices;
+        engine.settings.release = setup.releaseMs;
+        engine.settings.stretch = setup.stretch;
         engine.setSample (std::move (sample));
     }
 
@@ -44,16 +44,16 @@ private:
 class Lofi : public LofiUnderTest
 {
 public:
-    Lofi (const LofiSpec& spec, double sampleRate, int blockSize, int numChannels)
+    Lofi (const LofiSetup& setup, double sampleRate, int blockSize, int numChannels)
     {
-        settings.drive = spec.drive;
-        settings.on = spec.on;
-        settings.bits = spec.bits;
-        settings.rate = spec.rate;
-        settings.hardBits = spec.hardBits;
-        settings.mix = spec.mix;
-        settings.highPassHz = spec.highPassHz;
-        settings.lowPassHz = spec.lowPassHz;
+        settings.drive = setup.drive;
+        settings.on = setup.on;
+        settings.bits = setup.bits;
+        settings.rate = setup.rate;
+        settings.hardBits = setup.hardBits;
+        settings.mix = setup.mix;
+        settings.highPassHz = setup.highPassHz;
+        settings.lowPassHz = setup.lowPassHz;
         lofi.prepare (sampleRate, (juce::uint32) blockSize, numChannels);
     }
 
@@ -64,12 +64,12 @@ private:
     qv::LofiSettings settings;
 };
 
-std::unique_ptr<EngineUnderTest> makeEngine (const SampleSpec& sample, const EngineSpec& spec)
+std::unique_ptr<EngineUnderTest> makeEngine (const SampleSetup& sample, const EngineSetup& setup)
 {
-    return std::make_unique<Engine> (sample, spec);
+    return std::make_unique<Engine> (sample, setup);
 }
 
-std::unique_ptr<LofiUnderTest> makeLofi (const LofiSpec& settings, double sampleRate, int blockSize, int numChannels)
+std::unique_ptr<LofiUnderTest> makeLofi (const LofiSetup& settings, double sampleRate, int blockSize, int numChannels)
 {
     return std::make_unique<Lofi> (settings, sampleRate, blockSize, numChannels);
 }

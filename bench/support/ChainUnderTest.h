@@ -10,7 +10,7 @@
 
 namespace qvbench
 {
-struct SampleSpec
+struct SampleSetup
 {
     juce::AudioBuffer<float> audio;
     double sampleRate = 48000.0;
@@ -19,7 +19,7 @@ struct SampleSpec
     int loopEnd = 0;
 };
 
-struct EngineSpec
+struct EngineSetup
 {
     double outputRate = 48000.0;
     int blockSize = 256;
@@ -30,7 +30,7 @@ struct EngineSpec
 };
 
 /** The lofi stage's settings, field for field. */
-struct LofiSpec
+struct LofiSetup
 {
     float drive = 0.0f;
     bool on = false;
@@ -61,8 +61,8 @@ public:
 struct Side
 {
     const char* name; // "after", or the baseline's commit
-    std::unique_ptr<EngineUnderTest> (*makeEngine) (const SampleSpec& sample, const EngineSpec& spec);
-    std::unique_ptr<LofiUnderTest> (*makeLofi) (const LofiSpec& settings, double sampleRate, int blockSize,
+    std::unique_ptr<EngineUnderTest> (*makeEngine) (const SampleSetup& sample, const EngineSetup& setup);
+    std::unique_ptr<LofiUnderTest> (*makeLofi) (const LofiSetup& settings, double sampleRate, int blockSize,
                                                 int numChannels);
 };
 

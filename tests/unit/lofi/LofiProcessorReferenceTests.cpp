@@ -60,9 +60,9 @@ class ScalarCrusherAndFilters
 public:
     ScalarCrusherAndFilters (double rate, int numChannels) : sampleRate (rate)
     {
-        const juce::dsp::ProcessSpec spec { rate, 4096, (juce::uint32) numChannels };
-        highPass.prepare (spec);
-        lowPass.prepare (spec);
+        const juce::dsp::ProcessSpec format { rate, 4096, (juce::uint32) numChannels };
+        highPass.prepare (format);
+        lowPass.prepare (format);
         highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
         lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
         filterChannels = numChannels;
