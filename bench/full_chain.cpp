@@ -1,64 +1,68 @@
-// The output chain at 16 sounding voices: the voice engine alone, and the engine followed by the
-// lofi stage with every part on and the smoothed output gain. Both report their real-time factor
-// (seconds of audio rendered per second of CPU); the summary line prints what the lofi stage and
-// gain add on top of the engine.
-#include "engine/LofiProcessor.h"
-#include "engine/VoiceEngine.h"
+// The output chain at 16 sounding voices, 48 kHz, 256-sample blocks: the voice engine, then the
+// lofi stage with every part on, then the smoothed output gain, each part timed in the same blocks.
+// With a baseline commit configured (see cmake/Benchmarks.cmake) the chain of that commit
+// ("before") runs beside this tree's ("after") in the same loop. The summary prints each side's
+// real-time factor and what the lofi stage adds on top of its engine (goal: at most 10 %).
+#include "ChainUnderTest.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iostream>
-#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+constexpr int blockSize = 256;
 constexpr int voices = 16;
 
-std::shared_ptr<qv::SampleData> makeLoopingSample()
+using Clock = std::chrono::steady_clock;
+
+qvbench::SampleSetup makeLoopingSample()
 {
-    auto sample = std::make_shared<qv::SampleData>();
+    qvbench::SampleSetup sample;
     const int frames = 4 * (int) sampleRate;
-    sample->buffer.setSize (2, frames);
+    sample.audio.setSize (2, frames);
     for (int i = 0; i < frames; ++i)
     {
         const double t = i / sampleRate;
         const auto v = (float) (0.3 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t)
                                 + 0.1 * std::sin (juce::MathConstants<double>::twoPi * 1370.0 * t));
-        sample->buffer.setSample (0, i, v);
-        sample->buffer.setSample (1, i, -v);
+        sample.audio.setSample (0, i, v);
+        sample.audio.setSample (1, i, -v);
     }
-    sample->sampleRate = 44100.0; // a resampling ratio other than one, as with most files
-    sample->numChannels = 2;
-    sample->hasLoop = true;
-    sample->loopStart = frames / 4;
-    sample->loopEnd = frames - 1;
+    sample.sampleRate = 44100.0; // a resampling ratio other than one, as with most files
+    sample.hasLoop = true;
+    sample.loopStart = frames / 4;
+    sample.loopEnd = frames - 1;
     return sample;
 }
 
 /** An engine with 16 held notes spread over two and a half octaves. */
-std::unique_ptr<qv::VoiceEngine> makeSoundingEngine()
+std::unique_ptr<qvbench::EngineUnderTest> makeSoundingEngine (const qvbench::Side& side)
 {
-    auto engine = std::make_unique<qv::VoiceEngine>();
-    engine->prepare (sampleRate, blockSize);
-    engine->setSample (makeLoopingSample());
-    engine->settings.voices = voices;
+    qvbench::EngineSetup setup;
+    setup.outputRate = sampleRate;
+    setup.blockSize = blockSize;
+    setup.voices = voices;
+    setup.releaseMs = 200.0f;
+    auto engine = side.makeEngine (makeLoopingSample(), setup);
 
     juce::MidiBuffer notes;
     for (int v = 0; v < voices; ++v)
         notes.addEvent (juce::MidiMessage::noteOn (1, 48 + 2 * v, (juce::uint8) 100), v);
     juce::AudioBuffer<float> buffer (2, blockSize);
-    engine->renderNextBlock (buffer, notes);
+    engine->render (buffer, notes);
     return engine;
 }
 
-qv::LofiSettings everythingOn()
+qvbench::LofiSetup everythingOn()
 {
-    qv::LofiSettings s;
+    qvbench::LofiSetup s;
     s.drive = 70.0f;
     s.on = true;
     s.bits = 8;
@@ -69,123 +73,164 @@ qv::LofiSettings everythingOn()
     return s;
 }
 
-void reportRealTimeFactor (benchmark::State& state)
+std::vector<const qvbench::Side*> sides()
 {
-    state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                benchmark::Counter::kIsRate);
+    std::vector<const qvbench::Side*> all { &qvbench::afterSide };
+#if QV_BENCH_HAS_BEFORE
+    all.push_back (&qvbench::beforeSide);
+#endif
+    return all;
 }
 
-void engineOnly (benchmark::State& state)
+double seconds (Clock::duration d)
 {
-    const juce::ScopedNoDenormals noDenormals;
-    auto engine = makeSoundingEngine();
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    const juce::MidiBuffer none;
-    for (auto _ : state)
-    {
-        engine->renderNextBlock (buffer, none);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    reportRealTimeFactor (state);
+    return juce::jmax (std::chrono::duration<double> (d).count(), 1.0e-9);
 }
+
+/** One side's chain and the time each of its parts took. */
+struct Chain
+{
+    std::unique_ptr<qvbench::EngineUnderTest> engine;
+    std::unique_ptr<qvbench::LofiUnderTest> lofi;
+    juce::SmoothedValue<float> gain;
+    Clock::duration engineTime {}, lofiTime {}, gainTime {};
+
+    void renderBlock (juce::AudioBuffer<float>& buffer, int64_t block)
+    {
+        const juce::MidiBuffer none;
+        const auto start = Clock::now();
+        engine->render (buffer, none);
+        const auto rendered = Clock::now();
+        lofi->process (buffer);
+        const auto crushed = Clock::now();
+        // A gain move every 64 blocks keeps the per-sample ramp path in the measurement.
+        gain.setTargetValue ((block & 64) != 0 ? 0.5f : 0.8f);
+        gain.applyGain (buffer, blockSize);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        const auto done = Clock::now();
+        engineTime += rendered - start;
+        lofiTime += crushed - rendered;
+        gainTime += done - crushed;
+    }
+};
 
 void fullChain (benchmark::State& state)
 {
     const juce::ScopedNoDenormals noDenormals;
-    auto engine = makeSoundingEngine();
-    qv::LofiProcessor lofi;
-    lofi.prepare (sampleRate, blockSize, 2);
-    const auto lofiSettings = everythingOn();
-    juce::SmoothedValue<float> gain;
-    gain.reset ((int) std::floor (sampleRate * 0.02));
-    gain.setCurrentAndTargetValue (0.8f);
+    const auto all = sides();
+    std::vector<Chain> chains (all.size());
+    for (size_t s = 0; s < all.size(); ++s)
+    {
+        chains[s].engine = makeSoundingEngine (*all[s]);
+        chains[s].lofi = all[s]->makeLofi (everythingOn(), sampleRate, blockSize, 2);
+        chains[s].gain.reset ((int) std::floor (sampleRate * 0.02));
+        chains[s].gain.setCurrentAndTargetValue (0.8f);
+    }
 
     juce::AudioBuffer<float> buffer (2, blockSize);
-    const juce::MidiBuffer none;
-    int64_t block = 0;
-    // Both parts are timed in the same blocks, so their ratio holds on a busy machine too.
-    std::chrono::steady_clock::duration enginePart {}, outputPart {};
+    int64_t blocks = 0;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
-        engine->renderNextBlock (buffer, none);
-        const auto rendered = std::chrono::steady_clock::now();
-        lofi.process (buffer, lofiSettings);
-        // A gain move every 64 blocks keeps the per-sample ramp path in the measurement.
-        gain.setTargetValue ((++block & 64) != 0 ? 0.5f : 0.8f);
-        gain.applyGain (buffer, blockSize);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        const auto done = std::chrono::steady_clock::now();
-        enginePart += rendered - start;
-        outputPart += done - rendered;
+        for (size_t k = 0; k < chains.size(); ++k)
+            chains[(k + (size_t) blocks) % chains.size()].renderBlock (buffer, blocks);
+        ++blocks;
     }
-    reportRealTimeFactor (state);
-    state.counters["lofi_and_gain_%"] = 100.0 * (double) outputPart.count()
-                                        / (double) juce::jmax<std::int64_t> (1, enginePart.count());
+
+    const double audioSeconds = (double) blocks * blockSize / sampleRate;
+    for (size_t s = 0; s < chains.size(); ++s)
+    {
+        const auto& c = chains[s];
+        const std::string side = s == 0 ? "after" : "before";
+        state.counters[side + "_engine_rtf"] = audioSeconds / seconds (c.engineTime);
+        state.counters[side + "_chain_rtf"] = audioSeconds / seconds (c.engineTime + c.lofiTime + c.gainTime);
+        state.counters[side + "_lofi_%"] = 100.0 * seconds (c.lofiTime) / seconds (c.engineTime);
+        state.counters[side + "_lofi_and_gain_%"] = 100.0 * seconds (c.lofiTime + c.gainTime) / seconds (c.engineTime);
+    }
 }
 
 /** The lofi stage alone on a stereo block of noise: 0 everything, 1 drive, 2 crusher, 3 filters. */
 void lofiStage (benchmark::State& state)
 {
     const juce::ScopedNoDenormals noDenormals;
-    qv::LofiSettings s;
-    const auto all = everythingOn();
+    qvbench::LofiSetup s;
+    const auto on = everythingOn();
     switch (state.range (0))
     {
-        case 1: s.drive = all.drive; break;
+        case 1: s.drive = on.drive; break;
         case 2:
             s.on = true;
-            s.bits = all.bits;
-            s.rate = all.rate;
-            s.mix = all.mix;
+            s.bits = on.bits;
+            s.rate = on.rate;
+            s.mix = on.mix;
             break;
         case 3:
-            s.highPassHz = all.highPassHz;
-            s.lowPassHz = all.lowPassHz;
+            s.highPassHz = on.highPassHz;
+            s.lowPassHz = on.lowPassHz;
             break;
-        default: s = all; break;
+        default: s = on; break;
     }
-    qv::LofiProcessor lofi;
-    lofi.prepare (sampleRate, blockSize, 2);
+    const auto all = sides();
+    std::vector<std::unique_ptr<qvbench::LofiUnderTest>> stages;
+    for (const auto* side : all)
+        stages.push_back (side->makeLofi (s, sampleRate, blockSize, 2));
+
     juce::AudioBuffer<float> noise (2, blockSize), buffer (2, blockSize);
     juce::Random random (7);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < blockSize; ++i)
             noise.setSample (c, i, 0.8f * (2.0f * random.nextFloat() - 1.0f));
+    std::vector<Clock::duration> times (stages.size());
+    int64_t blocks = 0;
     for (auto _ : state)
     {
-        buffer.makeCopyOf (noise, true);
-        lofi.process (buffer, s);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        for (size_t k = 0; k < stages.size(); ++k)
+        {
+            const size_t e = (k + (size_t) blocks) % stages.size();
+            buffer.makeCopyOf (noise, true);
+            const auto start = Clock::now();
+            stages[e]->process (buffer);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            times[e] += Clock::now() - start;
+        }
+        ++blocks;
     }
-    reportRealTimeFactor (state);
+    const double audioSeconds = (double) blocks * blockSize / sampleRate;
+    state.counters["after_rtf"] = audioSeconds / seconds (times[0]);
+    if (stages.size() > 1)
+    {
+        state.counters["before_rtf"] = audioSeconds / seconds (times[1]);
+        state.counters["speedup"] = seconds (times[1]) / seconds (times[0]);
+    }
 }
 
 BENCHMARK (lofiStage)->Name ("lofi_stage/part")->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Unit (benchmark::kMicrosecond);
-BENCHMARK (engineOnly)->Name ("engine_only/16_voices")->Unit (benchmark::kMicrosecond);
 BENCHMARK (fullChain)->Name ("full_chain/16_voices")->Unit (benchmark::kMicrosecond);
 
-/** Prints the runs as usual and remembers each benchmark's best CPU time per iteration (with
-    --benchmark_repetitions the least disturbed run on a busy machine). */
+/** Prints the runs as usual and keeps the full chain's counters of every run (with
+    --benchmark_repetitions, one set per repetition). */
 class CapturingReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-            {
-                if (const auto share = run.counters.find ("lofi_and_gain_%"); share != run.counters.end())
-                    shares.push_back (share->second.value);
-                const auto [entry, added] = cpuTime.emplace (run.benchmark_name(), run.GetAdjustedCPUTime());
-                if (! added)
-                    entry->second = std::min (entry->second, run.GetAdjustedCPUTime());
-            }
+            if (run.run_type == Run::RT_Iteration && run.benchmark_name() == "full_chain/16_voices")
+                for (const auto& [name, counter] : run.counters)
+                    counters[name].push_back (counter.value);
         ConsoleReporter::ReportRuns (runs);
     }
 
-    std::map<std::string, double> cpuTime;
-    std::vector<double> shares;
+    double median (const std::string& name) const
+    {
+        const auto found = counters.find (name);
+        if (found == counters.end() || found->second.empty())
+            return 0.0;
+        auto values = found->second;
+        std::sort (values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    std::map<std::string, std::vector<double>> counters;
 };
 } // namespace
 
@@ -196,19 +241,17 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
 
-    const auto engine = reporter.cpuTime.find ("engine_only/16_voices");
-    const auto full = reporter.cpuTime.find ("full_chain/16_voices");
-    if (engine != reporter.cpuTime.end() && full != reporter.cpuTime.end() && engine->second > 0.0)
+    const auto runs = reporter.counters["after_chain_rtf"].size();
+    if (runs == 0)
+        return 0;
+    std::cout << "full chain, 16 voices, medians of " << runs << " runs:\n";
+    for (const auto* side : sides())
     {
-        const double blockMicroseconds = blockSize / sampleRate * 1.0e6;
-        std::cout << "real-time factor: engine only " << blockMicroseconds / engine->second << "x, full chain "
-                  << blockMicroseconds / full->second << "x\n";
-    }
-    if (! reporter.shares.empty())
-    {
-        std::sort (reporter.shares.begin(), reporter.shares.end());
-        std::cout << "lofi stage and gain on top of the engine (same blocks, median of " << reporter.shares.size()
-                  << " runs): " << reporter.shares[reporter.shares.size() / 2] << " % (goal: at most 15 %)\n";
+        const std::string key = side == &qvbench::afterSide ? "after" : "before";
+        std::cout << "  " << side->name << ": engine " << reporter.median (key + "_engine_rtf") << "x real time, chain "
+                  << reporter.median (key + "_chain_rtf") << "x; lofi stage +" << reporter.median (key + "_lofi_%")
+                  << " % over the engine (goal: at most 10 %), with the gain +"
+                  << reporter.median (key + "_lofi_and_gain_%") << " %\n";
     }
     return 0;
 }

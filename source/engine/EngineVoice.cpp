@@ -90,7 +90,7 @@ void EngineVoice::startPitchDrop (const EngineSettings& settings, double outputR
 
 void EngineVoice::startEnvelope (const EngineSettings& settings, double outputRate) noexcept
 {
-    juce::ADSR::Parameters parameters;
+    AdsrEnvelope::Parameters parameters;
     parameters.attack = settings.attack / 1000.0f;
     parameters.decay = settings.decay / 1000.0f;
     parameters.sustain = juce::jlimit (0.0f, 1.0f, settings.sustain);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AdsrEnvelope.h"
 #include "engine/AntiAliasCascade.h"
 #include "engine/EngineSettings.h"
 #include "engine/PitchShifter.h"
@@ -44,7 +45,7 @@ struct EngineVoice
     };
 
     std::shared_ptr<SampleData> sample; // kept after the voice ends, until it is reused
-    juce::ADSR envelope;
+    AdsrEnvelope envelope;
     double position = 0.0;  // read position, source frames
     double baseRatio = 1.0; // source rate / output rate
     Glide glide;

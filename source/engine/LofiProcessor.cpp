@@ -1,5 +1,7 @@
 #include "engine/LofiProcessor.h"
 
+#include "engine/LofiDrive.h"
+
 #include <cmath>
 
 namespace qv
@@ -18,40 +20,50 @@ float signOf (float v) noexcept
     return v < 0.0f ? -1.0f : 1.0f;
 }
 
-/** tanh within a few ulps of std::tanh at a fraction of its cost (the drive runs up to three per
-    sample). Small arguments take the odd Taylor series, whose next term is below float precision
-    there; larger ones (1 - e) / (1 + e) with e = exp(-2|x|), free of cancellation above 0.1. */
-float tanhOf (float x) noexcept
+/** std::round (half away from zero, the sign of zero kept), without a call into the C library. */
+float roundHalfAway (float x) noexcept
 {
-    const float a = std::abs (x);
-    if (a < 0.1f)
-    {
-        const float x2 = x * x;
-        return x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f))));
-    }
-    const float e = std::exp (-2.0f * a);
-    const float t = (1.0f - e) / (1.0f + e);
-    return x < 0.0f ? -t : t;
+    if (! (std::abs (x) < 2147483648.0f))
+        return x;
+    const auto whole = (float) (int) x;
+    const float rest = x - whole; // exact
+    const float rounded = rest >= 0.5f ? whole + 1.0f : (rest <= -0.5f ? whole - 1.0f : whole);
+    return std::copysign (rounded, x);
 }
+
+/** The companded quantiser's output for the level `index` (a whole number of steps). */
+float decodeLevel (float index, float levelStep) noexcept
+{
+    const float r = index * levelStep;
+    return signOf (r) * (std::exp (std::abs (r) * ln256) - 1.0f) / muLaw;
+}
+
+// JUCE's state-variable filter's default resonance, and its snap to zero.
+const float resonance = static_cast<float> (1.0 / std::sqrt (2.0));
+
+void snapToZero (float& value) noexcept
+{
+    if (! (value < -1.0e-8f || value > 1.0e-8f))
+        value = 0.0f;
+}
+
+// Samples a pass keeps in locals at a time.
+constexpr int chunkLength = 64;
 } // namespace
 
-LofiProcessor::LofiProcessor()
-{
-    highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-    lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-}
+LofiProcessor::LofiProcessor() = default;
 
 LofiProcessor::~LofiProcessor() = default;
 
 void LofiProcessor::prepare (double newSampleRate, juce::uint32 maximumBlockSize, int numChannels)
 {
-    filterChannels = juce::jmax (numChannels, 1);
-    const juce::dsp::ProcessSpec spec { newSampleRate, maximumBlockSize, (juce::uint32) filterChannels };
-    highPass.prepare (spec);
-    lowPass.prepare (spec);
-    highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-    lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-
+    juce::ignoreUnused (maximumBlockSize);
+    preparedChannels = juce::jmax (numChannels, 1);
+    for (auto* filter : { &highPass, &lowPass })
+    {
+        filter->s1.assign ((size_t) preparedChannels, 0.0f);
+        filter->s2.assign ((size_t) preparedChannels, 0.0f);
+    }
     for (auto& channel : channels)
     {
         channel.sampleRate = newSampleRate;
@@ -80,15 +92,7 @@ void LofiProcessor::process (juce::AudioBuffer<float>& buffer, const LofiSetting
     if (s.on)
         applyCrusher (buffer, characterChannels, s);
 
-    if (s.highPassHz > 20.5f)
-        applyFilter (highPass, buffer, juce::jmax (s.highPassHz, 20.0f));
-    else
-        highPass.reset();
-
-    if (s.lowPassHz < 19500.0f)
-        applyFilter (lowPass, buffer, juce::jmax (s.lowPassHz, 200.0f));
-    else
-        lowPass.reset();
+    applyFilters (buffer, s);
 }
 
 void LofiProcessor::applyDrive (juce::AudioBuffer<float>& buffer, int numChannels, float drive) noexcept
@@ -97,44 +101,29 @@ void LofiProcessor::applyDrive (juce::AudioBuffer<float>& buffer, int numChannel
     if (! (d > 0.0001f))
         return;
 
-    const float k = 7.0f * d + 1.0f;
-    const float norm = 1.0f / std::tanh (k);
-    const float wet = juce::jmin (20.0f * d, 1.0f);
+    DriveCurve curve;
+    curve.k = 7.0f * d + 1.0f;
+    curve.norm = 1.0f / std::tanh (curve.k);
+    curve.wet = juce::jmin (20.0f * d, 1.0f);
 
     // Asymmetric stage: the positive half is pushed harder than the negative one.
-    const bool asymmetric = d > 0.001f;
-    const float lift[2] = { 1.0f + 0.45f * d * 0.35f, 1.0f + 0.45f * d };
-    const float liftNorm[2] = { 1.0f / std::tanh (lift[0]), 1.0f / std::tanh (lift[1]) };
+    curve.asymmetric = d > 0.001f;
+    curve.lift[0] = 1.0f + 0.45f * d * 0.35f;
+    curve.lift[1] = 1.0f + 0.45f * d;
+    for (int side = 0; side < 2; ++side)
+        curve.liftNorm[side] = 1.0f / std::tanh (curve.lift[side]);
 
     // Extra stage above 45 %: a biased tanh, re-centred and scaled back to unity slope at zero.
-    const bool extra = d > 0.45f;
+    curve.extra = d > 0.45f;
     const float e = (d - 0.45f) / 0.55f;
-    const float g = 2.6f * e + 1.0f;
-    const float bias = 0.24f * e;
-    const float t0 = std::tanh (bias * g);
-    const float extraScale = (1.0f - 0.3f * e) / ((1.0f - t0 * t0) * g);
-    const float extraAmount = 0.9f * e;
+    curve.g = 2.6f * e + 1.0f;
+    curve.bias = 0.24f * e;
+    curve.t0 = std::tanh (curve.bias * curve.g);
+    curve.extraScale = (1.0f - 0.3f * e) / ((1.0f - curve.t0 * curve.t0) * curve.g);
+    curve.extraAmount = 0.9f * e;
 
     for (int c = 0; c < numChannels; ++c)
-    {
-        auto* data = buffer.getWritePointer (c);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const float x = data[i];
-            float y = tanhOf (k * x);
-            if (asymmetric)
-            {
-                const int side = y > 0.0f ? 1 : 0;
-                y = tanhOf (lift[side] * y) * liftNorm[side];
-            }
-            if (extra)
-            {
-                const float t1 = tanhOf ((y + bias) * g);
-                y += ((t1 - t0) * extraScale - y) * extraAmount;
-            }
-            data[i] = (y * norm - x) * wet + x;
-        }
-    }
+        driveSamples (curve, buffer.getWritePointer (c), buffer.getNumSamples());
 }
 
 void LofiProcessor::applyCrusher (juce::AudioBuffer<float>& buffer, int numChannels, const LofiSettings& s) noexcept
@@ -143,68 +132,174 @@ void LofiProcessor::applyCrusher (juce::AudioBuffer<float>& buffer, int numChann
     levels = std::ldexp (1.0f, bits - 1);
     levelStep = 1.0f / levels;
     hardBits = s.hardBits ? 1 : 0;
+    if (hardBits == 0 && levels <= (float) maxDecodedLevels && decodedLevels != levels)
+        tabulateDecoding();
 
     const float wet = juce::jlimit (0.0f, 1.0f, s.mix / 100.0f);
-    const float dry = 1.0f - wet;
     const bool sampleAndHold = s.rate < 0.999 * sampleRate;
-
     for (int c = 0; c < numChannels; ++c)
     {
         auto& state = channels[(size_t) c];
         state.holdPeriod = (float) (state.sampleRate / juce::jmax (s.rate, 10.0f));
-
-        // A held value is quantised once when it is captured, not on every sample it is held.
-        float heldQuantised = quantise (juce::jlimit (-1.0f, 1.0f, state.heldValue));
-        auto* data = buffer.getWritePointer (c);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const float x = data[i];
-            float q;
-            if (sampleAndHold)
-            {
-                // The fraction carries over, so the average hold length is exactly holdPeriod,
-                // across block boundaries too.
-                state.holdCounter += 1.0f;
-                if (state.holdCounter >= state.holdPeriod)
-                {
-                    state.heldValue = x;
-                    state.holdCounter -= state.holdPeriod;
-                    heldQuantised = quantise (juce::jlimit (-1.0f, 1.0f, x));
-                }
-                q = heldQuantised;
-            }
-            else
-            {
-                q = quantise (juce::jlimit (-1.0f, 1.0f, x));
-            }
-            // Written as a crossfade so that full wet gives exactly the crushed value.
-            data[i] = q * wet + x * dry;
-        }
+        crushChannel (state, buffer.getWritePointer (c), buffer.getNumSamples(), sampleAndHold, wet);
     }
+}
+
+void LofiProcessor::crushChannel (ChannelState& state, float* data, int numSamples, bool sampleAndHold, float wet) const noexcept
+{
+    const float dry = 1.0f - wet;
+    // The hold in locals: the block's stores could otherwise alias them. A held value is quantised
+    // once when it is captured, not on every sample it is held.
+    float counter = state.holdCounter, held = state.heldValue;
+    const float period = state.holdPeriod;
+    float heldQuantised = quantise (juce::jlimit (-1.0f, 1.0f, held));
+    float crushed[chunkLength];
+    for (int start = 0; start < numSamples; start += chunkLength)
+    {
+        const int n = juce::jmin (chunkLength, numSamples - start);
+        float* x = data + start;
+        if (sampleAndHold)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                // The fraction carries over, so the average hold length is exactly the period,
+                // across block boundaries too.
+                counter += 1.0f;
+                if (counter >= period)
+                {
+                    held = x[i];
+                    counter -= period;
+                    heldQuantised = quantise (juce::jlimit (-1.0f, 1.0f, held));
+                }
+                crushed[i] = heldQuantised;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                crushed[i] = quantise (juce::jlimit (-1.0f, 1.0f, x[i]));
+        }
+        // Written as a crossfade so that full wet gives exactly the crushed value.
+        for (int i = 0; i < n; ++i)
+            x[i] = crushed[i] * wet + x[i] * dry;
+    }
+    state.holdCounter = counter;
+    state.heldValue = held;
 }
 
 float LofiProcessor::quantise (float v) const noexcept
 {
     if (hardBits == 1)
-        return std::round (v * levels) * levelStep;
+        return roundHalfAway (v * levels) * levelStep;
 
     const float companded = signOf (v) * std::log (1.0f + muLaw * std::abs (v)) * oneOverLn256;
-    const float r = std::round (companded * levels) * levelStep;
-    return signOf (r) * (std::exp (std::abs (r) * ln256) - 1.0f) / muLaw;
+    const float index = roundHalfAway (companded * levels);
+    if (decodedLevels != levels)
+        return decodeLevel (index, levelStep);
+    // Negated, a level decodes to its value negated, exactly; -0 decodes as +0.
+    const float magnitude = decoded[(size_t) std::abs (index)];
+    return index < 0.0f ? -magnitude : magnitude;
 }
 
-void LofiProcessor::applyFilter (juce::dsp::StateVariableTPTFilter<float>& filter, juce::AudioBuffer<float>& buffer,
-                                 float cutoffHz) noexcept
+void LofiProcessor::tabulateDecoding() noexcept
 {
-    filter.setCutoffFrequency (juce::jmin (cutoffHz, (float) (maxCutoffShareOfRate * sampleRate)));
+    // Once per change of the bit depth: up to 2049 exponentials instead of one per captured sample.
+    for (int m = 0; m <= (int) levels; ++m)
+        decoded[(size_t) m] = decodeLevel ((float) m, levelStep);
+    decodedLevels = levels;
+}
 
-    // Channels side by side: their filter states are independent, so the processor can overlap
-    // the channels' dependency chains.
-    const int numChannels = juce::jmin (buffer.getNumChannels(), filterChannels);
+void LofiProcessor::applyFilters (juce::AudioBuffer<float>& buffer, const LofiSettings& s) noexcept
+{
+    const bool highPassOn = s.highPassHz > 20.5f;
+    const bool lowPassOn = s.lowPassHz < 19500.0f;
+    const auto maxCutoff = (float) (maxCutoffShareOfRate * sampleRate);
+    if (highPassOn)
+        highPass.setCutoff (juce::jmin (juce::jmax (s.highPassHz, 20.0f), maxCutoff), sampleRate);
+    else
+        highPass.reset();
+    if (lowPassOn)
+        lowPass.setCutoff (juce::jmin (juce::jmax (s.lowPassHz, 200.0f), maxCutoff), sampleRate);
+    else
+        lowPass.reset();
+
+    const int numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
     auto* const* data = buffer.getArrayOfWritePointers();
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        for (int c = 0; c < numChannels; ++c)
-            data[c][i] = filter.processSample (c, data[c][i]);
-    filter.snapToZero();
+    const int n = buffer.getNumSamples();
+    if (highPassOn && lowPassOn)
+        filterChannels<true, true> (data, numChannels, n);
+    else if (highPassOn)
+        filterChannels<true, false> (data, numChannels, n);
+    else if (lowPassOn)
+        filterChannels<false, true> (data, numChannels, n);
+    if (highPassOn)
+        highPass.snapToZero();
+    if (lowPassOn)
+        lowPass.snapToZero();
+}
+
+template <bool highPassOn, bool lowPassOn>
+void LofiProcessor::filterChannels (float* const* data, int numChannels, int numSamples) noexcept
+{
+    // Both filters and two channels in one pass over the block, their states in locals: four
+    // independent recurrences, so the processor can overlap their dependency chains. Each step
+    // is the filter's, term for term.
+    const auto step = [] (const StateVariableFilter& f, float x, float& s1, float& s2, bool highPassOut) {
+        const float yHP = f.h * (x - s1 * (f.g + f.r2) - s2);
+        const float yBP = yHP * f.g + s1;
+        s1 = yHP * f.g + yBP;
+        const float yLP = yBP * f.g + s2;
+        s2 = yBP * f.g + yLP;
+        return highPassOut ? yHP : yLP;
+    };
+    for (int first = 0; first < numChannels; first += 2)
+    {
+        const int count = juce::jmin (2, numChannels - first);
+        float hp1[2], hp2[2], lp1[2], lp2[2];
+        for (int c = 0; c < count; ++c)
+        {
+            hp1[c] = highPass.s1[(size_t) (first + c)];
+            hp2[c] = highPass.s2[(size_t) (first + c)];
+            lp1[c] = lowPass.s1[(size_t) (first + c)];
+            lp2[c] = lowPass.s2[(size_t) (first + c)];
+        }
+        for (int i = 0; i < numSamples; ++i)
+            for (int c = 0; c < count; ++c)
+            {
+                float x = data[first + c][i];
+                if constexpr (highPassOn)
+                    x = step (highPass, x, hp1[c], hp2[c], true);
+                if constexpr (lowPassOn)
+                    x = step (lowPass, x, lp1[c], lp2[c], false);
+                data[first + c][i] = x;
+            }
+        for (int c = 0; c < count; ++c)
+        {
+            highPass.s1[(size_t) (first + c)] = hp1[c];
+            highPass.s2[(size_t) (first + c)] = hp2[c];
+            lowPass.s1[(size_t) (first + c)] = lp1[c];
+            lowPass.s2[(size_t) (first + c)] = lp2[c];
+        }
+    }
+}
+
+void LofiProcessor::StateVariableFilter::setCutoff (float cutoffHz, double rate) noexcept
+{
+    g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoffHz / rate));
+    r2 = static_cast<float> (1.0 / resonance);
+    h = static_cast<float> (1.0 / (1.0 + r2 * g + g * g));
+}
+
+void LofiProcessor::StateVariableFilter::reset() noexcept
+{
+    std::fill (s1.begin(), s1.end(), 0.0f);
+    std::fill (s2.begin(), s2.end(), 0.0f);
+}
+
+void LofiProcessor::StateVariableFilter::snapToZero() noexcept
+{
+    for (auto* states : { &s1, &s2 })
+        for (auto& state : *states)
+            qv::snapToZero (state);
 }
 } // namespace qv

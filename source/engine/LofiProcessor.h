@@ -3,9 +3,9 @@
 #include "engine/EngineSettings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <vector>
 
 namespace qv
 {
@@ -41,20 +41,41 @@ private:
         float heldValue = 0.0f;
     };
 
+    /** A 12 dB/octave state-variable filter with juce::dsp::StateVariableTPTFilter's arithmetic
+        to the bit (its default resonance of 1/√2, its coefficients and its snap to zero after
+        every block), its states open so that the high-pass and low-pass run in one pass. */
+    struct StateVariableFilter
+    {
+        float g = 0.0f, h = 0.0f, r2 = 0.0f;
+        std::vector<float> s1 = std::vector<float> (2), s2 = std::vector<float> (2);
+
+        void setCutoff (float cutoffHz, double rate) noexcept;
+        void reset() noexcept;
+        void snapToZero() noexcept;
+    };
+
     void applyDrive (juce::AudioBuffer<float>& buffer, int numChannels, float drive) noexcept;
     void applyCrusher (juce::AudioBuffer<float>& buffer, int numChannels, const LofiSettings& settings) noexcept;
+    void crushChannel (ChannelState& state, float* data, int numSamples, bool sampleAndHold, float wet) const noexcept;
     float quantise (float value) const noexcept;
-    void applyFilter (juce::dsp::StateVariableTPTFilter<float>& filter, juce::AudioBuffer<float>& buffer,
-                      float cutoffHz) noexcept;
+    void tabulateDecoding() noexcept;
+    void applyFilters (juce::AudioBuffer<float>& buffer, const LofiSettings& settings) noexcept;
+    template <bool highPassOn, bool lowPassOn>
+    void filterChannels (float* const* data, int numChannels, int numSamples) noexcept;
 
     int hardBits = 0;       // 1 linear, 0 companded
     float levels = 2048.0f; // steps per polarity, 2^(bits - 1)
     float levelStep = 1.0f / 2048.0f;
+    // The companded quantiser's output for each level up to 2048 (12 bits), as it computes it;
+    // decodedLevels says for which number of levels (0: none).
+    static constexpr int maxDecodedLevels = 2048;
+    std::array<float, maxDecodedLevels + 1> decoded {};
+    float decodedLevels = 0.0f;
     std::array<ChannelState, 2> channels;
-    juce::dsp::StateVariableTPTFilter<float> highPass;
-    juce::dsp::StateVariableTPTFilter<float> lowPass;
+    StateVariableFilter highPass;
+    StateVariableFilter lowPass;
     double sampleRate = 44100.0;
-    int filterChannels = 2; // channels the filters hold state for (JUCE constructs them with two)
+    int preparedChannels = 2; // channels the filters hold state for (two until prepared)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LofiProcessor)
 };

@@ -1,6 +1,7 @@
 #include "engine/PitchShifter.h"
 
-#include "engine/CubicInterpolation.h"
+#include "engine/ShifterPreFilter.h"
+#include "engine/ShifterTaps.h"
 
 #include <cmath>
 
@@ -60,23 +61,6 @@ void PitchShifter::setRatio (float newRatio) noexcept
     ratioSmoother.setTargetValue (newRatio);
 }
 
-float PitchShifter::advance() noexcept
-{
-    float r = ratioSmoother.getNextValue();
-    if (! std::isfinite (r))
-        r = 1.0f;
-    r = juce::jlimit (1.0f / 16.0f, 16.0f, r);
-
-    phase += (1.0f - r) / window;
-    if (! std::isfinite (phase))
-        phase = 0.0f;
-    while (phase >= 1.0f)
-        phase -= 1.0f;
-    while (phase < 0.0f)
-        phase += 1.0f;
-    return r;
-}
-
 float PitchShifter::wetAmountFor (float r) noexcept
 {
     return juce::jlimit (0.0f, 1.0f, (std::abs (r - 1.0f) - 0.0012f) / 0.0133f);
@@ -87,84 +71,153 @@ float PitchShifter::blendTargetFor (float r) noexcept
     return juce::jlimit (0.0f, 1.0f, (r - 1.05f) / 0.2f);
 }
 
-void PitchShifter::updatePreFilter (float r) noexcept
+float PitchShifter::lowPassCoefFor (float r) const noexcept
 {
-    if (--coefCountdown > 0)
-        return;
-    coefCountdown = 64;
-    blendTarget = blendTargetFor (r);
     const double fc = juce::jmin (2.3 * 0.45 * sampleRate / juce::jmax ((double) r, 1.0), 0.47 * sampleRate);
-    lowPassCoef = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * fc / sampleRate));
+    return (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * fc / sampleRate));
 }
 
-float PitchShifter::processSample (int channel, float input, float r) noexcept
+void PitchShifter::process (float* left, float* right, int numSamples) noexcept
 {
-    auto& buffer = buffers[(size_t) channel];
-    if (bufferSize <= 0 || buffer.empty())
-        return input;
+    const Job job { this, left, right };
+    processSideBySide (&job, 1, numSamples);
+}
+
+void PitchShifter::processSideBySide (const Job* jobs, int numJobs, int numSamples) noexcept
+{
+    for (int done = 0; done < numSamples; done += chunkLength)
+        for (int first = 0; first < numJobs; first += maxSideBySide)
+            processChunks (jobs + first, juce::jmin (maxSideBySide, numJobs - first), done,
+                           juce::jmin (chunkLength, numSamples - done));
+}
+
+void PitchShifter::processChunks (const Job* jobs, int numJobs, int offset, int n) noexcept
+{
+    Sweep sweeps[maxSideBySide];
+    qv::PreFilterChannel channels[2 * maxSideBySide];
+    int firstChannel[maxSideBySide + 1] = {};
+    int numChannels = 0;
+    for (int j = 0; j < numJobs; ++j)
+    {
+        auto& shifter = *jobs[j].shifter;
+        shifter.advanceSweep (sweeps[j], n);
+        firstChannel[j] = numChannels;
+        // Unprepared, a shifter passes its input through.
+        if (! shifter.isPrepared())
+            continue;
+        const float* input[2] = { jobs[j].left + offset, jobs[j].right != nullptr ? jobs[j].right + offset : nullptr };
+        const int count = input[1] != nullptr ? 2 : 1;
+        shifter.startPreFilter (sweeps[j], input, count, n, channels + numChannels);
+        numChannels += count;
+    }
+    firstChannel[numJobs] = numChannels;
 
     // A gentle low-pass ahead of an upward shift keeps the raised top octave from folding over.
-    if (channel == 0)
-        updatePreFilter (r);
-    const auto c = (size_t) channel;
-    blend[c] += (blendTarget - blend[c]) * blendCoef;
-    stage1[c] += (input - stage1[c]) * lowPassCoef;
-    stage2[c] += (stage1[c] - stage2[c]) * lowPassCoef;
-    stage3[c] += (stage2[c] - stage3[c]) * lowPassCoef;
-    stage4[c] += (stage3[c] - stage4[c]) * lowPassCoef;
-    const float x = input + (stage4[c] - input) * blend[c];
+    preFilterChannels (channels, numChannels, n);
 
-    const int w = writeIndex[c];
-    buffer[(size_t) w] = x;
-    writeIndex[c] = w + 1 == bufferSize ? 0 : w + 1;
-
-    const int dryIndex = w - baseDelay;
-    const float dry = buffer[(size_t) (dryIndex < 0 ? dryIndex + bufferSize : dryIndex)];
-    const float wetAmount = wetAmountFor (r);
-    if (1.0f - wetAmount > 0.999f)
-        return dry;
-
-    // Each tap's weight is zero at the moment its delay jumps back across the window.
-    const float p = phase;
-    const float gainB = (1.0f - std::cos (twoPi * p)) * 0.5f;
-    float pA = p + 0.5f;
-    if (pA >= 1.0f)
-        pA -= 1.0f;
-    const float delayA = window * pA + minDelay;
-    const float delayB = window * p + minDelay;
-    const float a = readInterpolated (buffer, (float) w - delayA);
-    const float b = readInterpolated (buffer, (float) w - delayB);
-    const float wet = b * gainB + a * (1.0f - gainB);
-    return dry + mix * wetAmount * (wet - dry);
+    for (int j = 0; j < numJobs; ++j)
+    {
+        const int count = firstChannel[j + 1] - firstChannel[j];
+        if (count == 0)
+            continue;
+        auto& shifter = *jobs[j].shifter;
+        const auto* own = channels + firstChannel[j];
+        const int firstWrite[2] = { shifter.writeIndex[0], shifter.writeIndex[1] };
+        shifter.endPreFilter (own, count);
+        float* io[2] = { jobs[j].left + offset, jobs[j].right != nullptr ? jobs[j].right + offset : nullptr };
+        shifter.mixTaps (sweeps[j], firstWrite, io, count, n);
+    }
 }
 
-float PitchShifter::wrapIntoBuffer (float pos) const noexcept
+void PitchShifter::advanceSweep (Sweep& sweep, int n) noexcept
 {
-    const auto size = (float) bufferSize;
-    // Tap positions lie within one buffer length of the write index, where fmod would return
-    // them unchanged; it is only needed further out.
-    if (pos >= size || pos <= -size)
-        pos = std::fmod (pos, size);
-    if (pos < 0.0f)
-        pos += size;
-    // A position a hair below 0 rounds to exactly the buffer size when it is added.
-    if (pos >= size)
-        pos -= size;
-    return pos;
+    // The ratio the taps use each sample: smoothed, 1 when not finite, within 1/16 .. 16.
+    const auto repaired = [] (float r) { return juce::jlimit (1.0f / 16.0f, 16.0f, std::isfinite (r) ? r : 1.0f); };
+    if (ratioSmoother.isSmoothing())
+        for (size_t i = 0; i < (size_t) n; ++i)
+            sweep.ratio[i] = repaired (ratioSmoother.getNextValue());
+    else
+        std::fill (sweep.ratio.begin(), sweep.ratio.begin() + n, repaired (ratioSmoother.getNextValue()));
+
+    float p = phase;
+    for (size_t i = 0; i < (size_t) n; ++i)
+    {
+        p += (1.0f - sweep.ratio[i]) / window;
+        if (! std::isfinite (p))
+            p = 0.0f;
+        while (p >= 1.0f)
+            p -= 1.0f;
+        while (p < 0.0f)
+            p += 1.0f;
+        sweep.phase[i] = p;
+    }
+    phase = p;
 }
 
-float PitchShifter::readInterpolated (const std::vector<float>& buffer, float pos) const noexcept
+void PitchShifter::startPreFilter (const Sweep& sweep, const float* const* input, int numChannels, int n,
+                                   qv::PreFilterChannel* into) noexcept
 {
-    if (! std::isfinite (pos))
-        return 0.0f;
-    pos = wrapIntoBuffer (pos);
-    const int i = (int) pos;         // 0 <= i < bufferSize
-    const float t = pos - (float) i; // 0 <= t < 1
-    const float* b = buffer.data();
-    // Away from the ends of the delay line no point wraps.
-    if (i >= 1 && i + 2 < bufferSize)
-        return cubicInterpolate (t, b[i - 1], b[i], b[i + 1], b[i + 2]);
-    const auto wrapped = [this] (int k) { return k < 0 ? k + bufferSize : (k >= bufferSize ? k - bufferSize : k); };
-    return cubicInterpolate (t, b[wrapped (i - 1)], b[i], b[wrapped (i + 1)], b[wrapped (i + 2)]);
+    // The coefficients follow the ratio every 64 samples, so they change at most once in a chunk.
+    const float before[2] = { blendTarget, lowPassCoef };
+    int change = n;
+    for (int i = 0; i < n; ++i)
+        if (--coefCountdown <= 0)
+        {
+            coefCountdown = 64;
+            change = i;
+            blendTarget = blendTargetFor (sweep.ratio[(size_t) i]);
+            lowPassCoef = lowPassCoefFor (sweep.ratio[(size_t) i]);
+        }
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto k = (size_t) c;
+        into[c] = { input[c],
+                    buffers[k].data(),
+                    bufferSize,
+                    writeIndex[k],
+                    { blend[k], stage1[k], stage2[k], stage3[k], stage4[k] },
+                    blendCoef,
+                    { before[0], blendTarget },
+                    { before[1], lowPassCoef },
+                    change };
+    }
+}
+
+void PitchShifter::endPreFilter (const qv::PreFilterChannel* from, int numChannels) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto k = (size_t) c;
+        const auto& state = from[c].state;
+        blend[k] = state[0];
+        stage1[k] = state[1];
+        stage2[k] = state[2];
+        stage3[k] = state[3];
+        stage4[k] = state[4];
+        writeIndex[k] = from[c].write;
+    }
+}
+
+void PitchShifter::mixTaps (Sweep& sweep, const int* firstWrite, float* const* io, int numChannels, int n) const noexcept
+{
+    for (size_t i = 0; i < (size_t) n; ++i)
+    {
+        const float wetAmount = wetAmountFor (sweep.ratio[i]);
+        sweep.wetAmount[i] = wetAmount;
+        // Each tap's weight is zero at the moment its delay jumps back across the window; one
+        // weight serves both channels, and a bypassed sample needs none.
+        sweep.gainB[i] = bypassesShift (wetAmount) ? 0.0f : (1.0f - std::cos (twoPi * sweep.phase[i])) * 0.5f;
+    }
+    for (int c = 0; c < numChannels; ++c)
+        readTaps ((size_t) c, firstWrite[c], sweep, io[c], n);
+}
+
+void PitchShifter::readTaps (size_t c, int firstWrite, const Sweep& sweep, float* io, int n) const noexcept
+{
+    const ShifterTaps taps {
+        buffers[c].data(),      bufferSize,        firstWrite, baseDelay, window, minDelay, mix, sweep.phase.data(),
+        sweep.wetAmount.data(), sweep.gainB.data()
+    };
+    readShifterTaps (taps, io, n);
 }
 } // namespace qv

@@ -7,6 +7,8 @@
 
 namespace qv
 {
+struct PreFilterChannel;
+
 /** Two-tap delay-line pitch shifter with a raised-cosine crossfade between the taps. A voice in
     STRETCH mode feeds it the source at the source's own speed; the taps read the delay line at
     `ratio` times the writing speed, so the pitch changes while the duration stays. Two channels.
@@ -27,11 +29,22 @@ public:
     /** Aims the ratio smoother at a new ratio (a changed value starts a new ramp). */
     void setRatio (float newRatio) noexcept;
 
-    /** Per-sample sweep advance: returns the smoothed, repaired ratio the taps use this sample. */
-    float advance() noexcept;
+    /** Shifts `numSamples` samples in place: of one channel when `right` is null, else of two.
+        Every sample advances the sweep once and then passes each channel through the pre-filter,
+        the delay line and the two taps. */
+    void process (float* left, float* right, int numSamples) noexcept;
 
-    /** One sample of one channel, after advance(); channel 0 before channel 1. */
-    float processSample (int channel, float input, float r) noexcept;
+    /** One shifter's share of processSideBySide. */
+    struct Job
+    {
+        PitchShifter* shifter;
+        float* left;
+        float* right; // null: one channel
+    };
+
+    /** Several shifters over the same number of samples, each as process() would take it; their
+        pre-filters run side by side, so that their chains of updates overlap. */
+    static void processSideBySide (const Job* jobs, int numJobs, int numSamples) noexcept;
 
     /** Delay of the dry path in samples (the taps' mean delay). */
     int getBaseDelay() const noexcept { return baseDelay; }
@@ -49,9 +62,27 @@ public:
     static float blendTargetFor (float r) noexcept;
 
 private:
-    float wrapIntoBuffer (float pos) const noexcept;
-    float readInterpolated (const std::vector<float>& buffer, float pos) const noexcept;
-    void updatePreFilter (float r) noexcept;
+    // Samples shifted together: the delay line takes a whole chunk's input before its taps read,
+    // which they may because a tap never reads a slot that less than a chunk of later writes
+    // reach (the window is far longer than a chunk).
+    static constexpr int chunkLength = 64;
+    static constexpr int maxSideBySide = 8;
+
+    /** What the taps of every channel read for each sample of a chunk. */
+    struct Sweep
+    {
+        std::array<float, chunkLength> ratio, phase, wetAmount, gainB;
+    };
+
+    static void processChunks (const Job* jobs, int numJobs, int offset, int n) noexcept;
+    bool isPrepared() const noexcept { return bufferSize > 0 && ! buffers[0].empty(); }
+    void advanceSweep (Sweep& sweep, int n) noexcept;
+    void startPreFilter (const Sweep& sweep, const float* const* input, int numChannels, int n,
+                         qv::PreFilterChannel* into) noexcept;
+    void endPreFilter (const qv::PreFilterChannel* from, int numChannels) noexcept;
+    void mixTaps (Sweep& sweep, const int* firstWrite, float* const* io, int numChannels, int n) const noexcept;
+    void readTaps (size_t channel, int firstWrite, const Sweep& sweep, float* io, int n) const noexcept;
+    float lowPassCoefFor (float r) const noexcept;
 
     double sampleRate = 44100.0;
     float window = 512.0f;

@@ -1,15 +1,12 @@
 #include "engine/VoiceBatchRender.h"
 
-#include "engine/CubicInterpolation.h"
 #include "engine/EngineVoice.h"
-#include "engine/VoiceSteps.h"
+#include "engine/LaneReads.h"
 
 namespace qv
 {
 namespace
 {
-using namespace voicesteps;
-
 bool isPlaying (const EngineVoice& voice) noexcept
 {
     return voice.active && voice.sample != nullptr;
@@ -24,10 +21,14 @@ bool isStereo (const EngineVoice& voice) noexcept
 void VoiceBatchRender::prepare (int numVoices)
 {
     plans.assign ((size_t) numVoices, VoicePlan {});
+    shifts.assign ((size_t) numVoices, PitchShifter::Job {});
+    playing.assign ((size_t) numVoices, VoiceToStep {});
     lanes.assign ((size_t) (2 * numVoices), CascadeBatch::Lane {});
+    laneRuns.assign ((size_t) (2 * numVoices), CascadeBatch::Run {});
     laneOwners.assign ((size_t) (2 * numVoices), 0);
-    cascade.prepare (2 * numVoices, pieceLength * maxFramesPerSample);
-    history.assign ((size_t) (pieceLength * maxFramesPerSample + 4 * (pieceLength + 2)), 0.0f);
+    cascade.prepare (2 * numVoices, maxSteps);
+    // The rows start at zero, and nothing writes their zero steps.
+    rows.assign ((size_t) (2 * numVoices) * maxSteps, 0.0f);
 }
 
 bool VoiceBatchRender::canRender (const EngineVoice* voices, int numVoices) const noexcept
@@ -49,79 +50,75 @@ void VoiceBatchRender::render (EngineVoice* voices, int numVoices, const float* 
             preparePitchForBlock (voices[v], viewOf (*voices[v].sample), ratios[first]);
 
     for (int pieceStart = first; pieceStart < first + count; pieceStart += pieceLength)
-    {
-        const int pieceCount = juce::jmin (pieceLength, first + count - pieceStart);
-        for (int v = 0; v < numVoices; ++v)
-        {
-            plans[(size_t) v].numSamples = 0;
-            plans[(size_t) v].numResets = 0;
-            if (isPlaying (voices[v]))
-                planVoice (voices[v], plans[(size_t) v], ratios, pieceStart, pieceCount);
-        }
-        assignLanes (voices, numVoices);
-        for (int v = 0; v < numVoices; ++v)
-            if (plans[(size_t) v].numSamples > 0)
-                mixVoice (voices[v], plans[(size_t) v], output, pieceStart);
-    }
+        renderPiece (voices, numVoices, ratios + pieceStart, output, pieceStart,
+                     juce::jmin (pieceLength, first + count - pieceStart));
 }
 
-void VoiceBatchRender::planVoice (EngineVoice& v, VoicePlan& plan, const float* ratios, int first, int count) noexcept
+void VoiceBatchRender::renderPiece (EngineVoice* voices, int numVoices, const float* ratios,
+                                    juce::AudioBuffer<float>& output, int first, int count) noexcept
 {
-    const SourceView source = viewOf (*v.sample);
-    PitchFactor pitch = pitchFactorOf (v);
-    // Counters in locals: the plan's stores of the same types could otherwise alias them.
-    int numResets = 0;
-    int numSamples = 0;
-    int totalFrames = 0;
-    int next = v.filtered.next;
-    plan.runStarts[0] = next;
-    int historyOfFrameZero = 4 + 4 - next; // where frame 0 would sit in the current run's history
-
-    for (int i = 0; i < count; ++i)
+    int numPlaying = 0;
+    for (int v = 0; v < numVoices; ++v)
     {
-        if (wrapAtLoopEnd (v, source))
-        {
-            // The cascade's states are zeroed before the frames of the run that starts here.
-            next = v.filtered.next;
-            plan.resets[(size_t) numResets++] = totalFrames;
-            plan.runStarts[(size_t) numResets] = next;
-            historyOfFrameZero = 4 * (numResets + 1) + totalFrames + 4 - next;
-        }
+        auto& plan = plans[(size_t) v];
+        plan.piece.numSamples = 0;
+        if (isPlaying (voices[v]))
+            playing[(size_t) numPlaying++] = { &voices[v], viewOf (*voices[v].sample), &plan.piece };
+    }
+    stepVoices (playing.data(), numPlaying, ratios, count);
+    for (int v = 0; v < numVoices; ++v)
+        if (plans[(size_t) v].piece.numSamples > 0)
+            planRuns (voices[v], plans[(size_t) v]);
+    assignLanes (voices, numVoices);
+    for (int v = 0; v < numVoices; ++v)
+        if (plans[(size_t) v].piece.numSamples > 0)
+            readFrames (voices[v], plans[(size_t) v]);
+    shiftPieces (voices, numVoices, count);
+    for (int v = 0; v < numVoices; ++v)
+        if (const auto& plan = plans[(size_t) v]; plan.piece.numSamples > 0)
+            mixPiece (plan.piece, plan.frames, isStereo (voices[v]), output, first);
+}
 
-        const int idx = (int) v.position;
-        const bool beforeEnd = idx < source.last;
-        float gain = 0.0f;
-        if ((! beforeEnd && ! playsOnPastEnd (v)) || ! nextGain (v, gain))
+void VoiceBatchRender::planRuns (EngineVoice& v, VoicePlan& plan) noexcept
+{
+    const auto& piece = plan.piece;
+    // Counters in locals: the plan's stores of the same types could otherwise alias them.
+    int next = v.filtered.next; // first frame not yet filtered
+    int step = firstRunStep;    // next free step of the lanes
+    int numRuns = 1;
+    plan.runs[0] = { next, step };
+    const int n = piece.numSamples;
+    for (int i = 0, wrap = 0; i < n;)
+    {
+        if (wrap < piece.numWraps && piece.wrapAt[(size_t) wrap] == i)
         {
-            v.active = false;
-            break;
+            // The cascade runs again from the restart frame, from zeroed states.
+            next = piece.restartFrame[(size_t) wrap++];
+            step += leadSteps;
+            plan.resets[(size_t) numRuns - 1] = step;
+            plan.runs[(size_t) numRuns++] = { next, step };
         }
-
-        const auto at = (size_t) i;
-        plan.gain[at] = gain;
-        plan.beforeEnd[at] = beforeEnd;
-        plan.historyAt[at] = 0;
-        plan.t[at] = 0.0f;
-        if (beforeEnd)
+        const int end = wrap < piece.numWraps ? piece.wrapAt[(size_t) wrap] : n;
+        const int stepOfFrameZero = step - next;
+        for (int k = i; k < end; ++k)
+            plan.readAt[(size_t) k] = stepOfFrameZero + piece.idx[(size_t) k] - 1;
+        // Within a run the read position only moves on, and stretch tail samples (which read
+        // silence, the zero steps) come last, so the last read filters the furthest: up to idx + 2,
+        // as the per-voice path filters before it reads the ring.
+        int lastRead = end - 1;
+        for (; lastRead >= i && piece.readsSource[(size_t) lastRead] == 0; --lastRead)
+            plan.readAt[(size_t) lastRead] = 0;
+        if (lastRead >= i)
         {
-            // Filtering up to idx + 2, as the one-voice render does before it reads the ring.
-            plan.t[at] = (float) (v.position - idx);
-            plan.historyAt[at] = historyOfFrameZero + idx - 1;
-            const int upTo = idx + 2;
-            totalFrames += juce::jmax (upTo - next + 1, 0);
-            next = juce::jmax (next, upTo + 1);
+            const int filtered = juce::jmax (piece.idx[(size_t) lastRead] + 3 - next, 0);
+            step += filtered;
+            next += filtered;
         }
-        numSamples = i + 1;
-
-        advanceGlide (v.glide);
-        advanceDrop (v.drop);
-        if (beforeEnd)
-            advancePosition (v, pitch, ratios[first + i]);
+        i = end;
     }
     v.filtered.next = next;
-    plan.numResets = numResets;
-    plan.numSamples = numSamples;
-    plan.totalFrames = totalFrames;
+    plan.numRuns = numRuns;
+    plan.numSteps = step;
 }
 
 void VoiceBatchRender::assignLanes (EngineVoice* voices, int numVoices) noexcept
@@ -133,13 +130,13 @@ void VoiceBatchRender::assignLanes (EngineVoice* voices, int numVoices) noexcept
     {
         auto& plan = plans[(size_t) v];
         plan.lanes = { -1, -1 };
-        if (plan.numSamples == 0 && plan.numResets == 0)
+        if (plan.piece.numSamples == 0)
             continue;
         const int channels = isStereo (voices[v]) ? 2 : 1;
         for (int c = 0; c < channels; ++c)
         {
             int at = numLanes++;
-            for (; at > 0 && plans[(size_t) (laneOwners[(size_t) at - 1] / 2)].totalFrames < plan.totalFrames; --at)
+            for (; at > 0 && plans[(size_t) (laneOwners[(size_t) at - 1] / 2)].numSteps < plan.numSteps; --at)
                 laneOwners[(size_t) at] = laneOwners[(size_t) at - 1];
             laneOwners[(size_t) at] = 2 * v + c;
         }
@@ -155,107 +152,95 @@ void VoiceBatchRender::assignLanes (EngineVoice* voices, int numVoices) noexcept
         lanes[(size_t) l] = { &voice.antiAlias.sections,
                               &voice.antiAlias.z1[(size_t) c],
                               &voice.antiAlias.z2[(size_t) c],
-                              plan.totalFrames,
+                              plan.numSteps,
                               plan.resets.data(),
-                              plan.numResets };
-        gatherInput (voice, plan, c);
+                              plan.numRuns - 1,
+                              rowOf (l) };
+        laneRuns[(size_t) l] = gatherInput (viewOf (*voice.sample), plan, c);
     }
-    cascade.process (lanes.data(), numLanes);
+    cascade.fillInputs (laneRuns.data(), numLanes);
+    cascade.process (lanes.data(), numLanes, firstRunStep);
 }
 
-void VoiceBatchRender::gatherInput (const EngineVoice& voice, const VoicePlan& plan, int channel) noexcept
+CascadeBatch::Run VoiceBatchRender::gatherInput (const SourceView& source, const VoicePlan& plan, int channel) noexcept
 {
-    const auto& buffer = voice.sample->buffer;
-    const float* source = buffer.getReadPointer (channel);
-    const int last = buffer.getNumSamples() - 1;
-    double* data = cascade.laneData (plan.lanes[(size_t) channel]);
-    for (int r = 0; r <= plan.numResets; ++r)
+    const float* audio = channel == 0 ? source.channel0 : source.channel1;
+    float* lane = cascade.laneData (plan.lanes[(size_t) channel]);
+    CascadeBatch::Run first;
+    for (int r = 0; r < plan.numRuns; ++r)
     {
-        const int from = r == 0 ? 0 : plan.resets[(size_t) r - 1];
-        const int to = r == plan.numResets ? plan.totalFrames : plan.resets[(size_t) r];
-        const int frame0 = plan.runStarts[(size_t) r] - from;
-        for (int s = from; s < to; ++s)
-            data[(size_t) s * CascadeBatch::stride] = (double) source[juce::jmin (frame0 + s, last)];
+        const auto& run = plan.runs[(size_t) r];
+        const int end = r + 1 < plan.numRuns ? plan.runs[(size_t) r + 1].firstStep - leadSteps : plan.numSteps;
+        // Reads beyond the last frame repeat it.
+        const int inside = juce::jlimit (run.firstStep, end, run.firstStep + source.last + 1 - run.firstFrame);
+        if (r == 0)
+        {
+            // The first run's frames inside the source go in with the other lanes' first runs.
+            first = { audio + run.firstFrame, run.firstStep, inside - run.firstStep };
+        }
+        else
+        {
+            for (int s = run.firstStep; s < inside; ++s)
+                lane[(size_t) s * CascadeBatch::stride] = audio[run.firstFrame + s - run.firstStep];
+        }
+        for (int s = inside; s < end; ++s)
+            lane[(size_t) s * CascadeBatch::stride] = audio[source.last];
     }
+    return first;
 }
 
-void VoiceBatchRender::buildHistory (const VoicePlan& plan, const double* filtered, std::array<float, 4>& ring) noexcept
+void VoiceBatchRender::readRuns (const VoicePlan& plan, float* row, std::array<float, 4>& ring) noexcept
 {
-    // Frames before a run's start that the interpolation reads (at most four) are still what their
-    // ring slots held when the run began: a frame filtered since then with the same slot would lie
-    // four or more frames later, beyond the read. The ring ends holding each run's last frames.
+    // The frames before a run's start that the interpolation reads (at most four) are still what
+    // their ring slots held when the run began: a frame filtered since then with the same slot
+    // would lie four or more frames later, beyond the read. The ring ends holding each run's last
+    // frames.
     auto r = ring;
-    size_t at = 4;
-    for (int run = 0; run <= plan.numResets; ++run)
+    for (int k = 0; k < plan.numRuns; ++k)
     {
-        const int from = run == 0 ? 0 : plan.resets[(size_t) run - 1];
-        const int to = run == plan.numResets ? plan.totalFrames : plan.resets[(size_t) run];
-        const int start = plan.runStarts[(size_t) run];
-        for (int j = 0; j < 4; ++j)
-            history[at + (size_t) j] = r[(size_t) ((start - 4 + j) & 3)];
-        float* frames = history.data() + at + 4;
-        for (int s = from; s < to; ++s)
-            frames[s - from] = (float) filtered[(size_t) s * CascadeBatch::stride];
-        const int length = to - from;
-        for (int k = juce::jmax (0, length - 4); k < length; ++k)
-            r[(size_t) ((start + k) & 3)] = frames[k];
-        at += (size_t) (4 + length);
+        const auto& run = plan.runs[(size_t) k];
+        for (int j = 0; j < leadSteps; ++j)
+            row[run.firstStep - leadSteps + j] = r[(size_t) ((run.firstFrame - leadSteps + j) & 3)];
+        const int end = k + 1 < plan.numRuns ? plan.runs[(size_t) k + 1].firstStep - leadSteps : plan.numSteps;
+        for (int s = juce::jmax (run.firstStep, end - 4); s < end; ++s)
+            r[(size_t) ((run.firstFrame + s - run.firstStep) & 3)] = row[s];
     }
     ring = r;
 }
 
-void VoiceBatchRender::interpolate (const VoicePlan& plan, PerSample<float>& into) const noexcept
-{
-    // Samples past the source end read the four leading zeros, which interpolate to exactly 0.
-    const float* h = history.data();
-    for (size_t i = 0; i < (size_t) plan.numSamples; ++i)
-    {
-        const float* p = h + plan.historyAt[i];
-        into[i] = cubicInterpolate (plan.t[i], p[0], p[1], p[2], p[3]);
-    }
-}
-
-void VoiceBatchRender::mixVoice (EngineVoice& v, const VoicePlan& plan, juce::AudioBuffer<float>& output, int first) noexcept
+void VoiceBatchRender::readFrames (EngineVoice& v, VoicePlan& plan) noexcept
 {
     const bool stereoSource = isStereo (v);
-    const int n = plan.numSamples;
-    auto& values0 = values[0];
-    auto& values1 = values[1];
-
+    const auto& piece = plan.piece;
     auto& ring = v.filtered.ring;
-    buildHistory (plan, cascade.laneData (plan.lanes[0]), ring[0]);
-    interpolate (plan, values0);
-    if (stereoSource)
+    float* const into[2] = { plan.frames.left.data(), plan.frames.right.data() };
+    for (int c = 0; c < (stereoSource ? 2 : 1); ++c)
     {
-        buildHistory (plan, cascade.laneData (plan.lanes[1]), ring[1]);
-        interpolate (plan, values1);
+        float* row = rowOf (plan.lanes[(size_t) c]);
+        readRuns (plan, row, ring[(size_t) c]);
+        interpolateRow (row, plan.readAt.data(), piece.t.data(), piece.numSamples, into[c]);
     }
-    else
-    {
-        // A mono voice's second ring only ever repeats its first.
-        ring[1] = ring[0];
-    }
+    if (! stereoSource)
+        ring[1] = ring[0]; // a mono voice's second ring only ever repeats its first
+}
 
-    if (v.stretch)
+void VoiceBatchRender::shiftPieces (EngineVoice* voices, int numVoices, int pieceCount) noexcept
+{
+    // The shifters of voices that play the whole piece run side by side; one that ends within it
+    // runs alone over what it plays. Each shifter is its voice's own, so the order is free.
+    int numShifts = 0;
+    for (int v = 0; v < numVoices; ++v)
     {
-        for (size_t i = 0; i < (size_t) n; ++i)
-        {
-            const float r = v.shifter.advance();
-            values0[i] = v.shifter.processSample (0, values0[i], r);
-            if (stereoSource)
-                values1[i] = v.shifter.processSample (1, values1[i], r);
-        }
+        auto& plan = plans[(size_t) v];
+        if (! voices[v].stretch || plan.piece.numSamples == 0)
+            continue;
+        const PitchShifter::Job job { &voices[v].shifter, plan.frames.left.data(),
+                                      isStereo (voices[v]) ? plan.frames.right.data() : nullptr };
+        if (plan.piece.numSamples == pieceCount)
+            shifts[(size_t) numShifts++] = job;
+        else
+            PitchShifter::processSideBySide (&job, 1, plan.piece.numSamples);
     }
-
-    const auto& right = stereoSource ? values1 : values0;
-    float* out0 = output.getWritePointer (0) + first;
-    for (size_t i = 0; i < (size_t) n; ++i)
-        out0[i] += values0[i] * plan.gain[i];
-    if (output.getNumChannels() > 1)
-    {
-        float* out1 = output.getWritePointer (1) + first;
-        for (size_t i = 0; i < (size_t) n; ++i)
-            out1[i] += right[i] * plan.gain[i];
-    }
+    PitchShifter::processSideBySide (shifts.data(), numShifts, pieceCount);
 }
 } // namespace qv

@@ -3,6 +3,7 @@
 #include "engine/Units.h"
 #include "engine/VoiceRender.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv
@@ -95,14 +96,20 @@ void VoiceEngine::handleEventsOfEmptyBlock (const juce::MidiBuffer& midi) noexce
 
 void VoiceEngine::fillRatios (int first, int end, double tune) noexcept
 {
-    for (int i = first; i < end; ++i)
+    int i = first;
+    for (; i < end && pitch.bend.isSmoothing(); ++i)
         pitch.ratios[(size_t) i] = (float) semitonesToRatio (tune + pitch.bend.getNextValue());
+    // Once the bend rests, every sample has the same ratio.
+    if (i < end)
+        std::fill (pitch.ratios.begin() + i, pitch.ratios.begin() + end,
+                   (float) semitonesToRatio (tune + pitch.bend.getNextValue()));
 }
 
 void VoiceEngine::renderAllVoices (juce::AudioBuffer<float>& output, int first, int count) noexcept
 {
-    // Both renders give the same output, so a segment the batched one cannot take goes through
-    // the other.
+    // Both paths give the same output, so a segment the batched one has no room for (a stretched
+    // voice whose source runs more than about a hundred frames per output sample, or an engine
+    // not yet prepared) goes the per-voice way.
     if (renderPath == RenderPath::batched && batchRender.canRender (voices.data(), numVoices))
     {
         batchRender.render (voices.data(), numVoices, pitch.ratios.data(), output, first, count);

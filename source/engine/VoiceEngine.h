@@ -27,13 +27,16 @@ public:
     static constexpr int stealFadeSamples = EngineVoice::stealFadeSamples;
     static_assert (SampleHandOver::heldBackSlots == numVoices, "one held-back slot per voice");
 
-    /** How the voices are rendered: the cascades of all voices side by side (the default), or
-        each voice on its own, one sample at a time (the reference the batched render matches to
-        the bit). */
+    /** How the voices are rendered. Both give the same output to the bit.
+        - batched (the default): every voice's first pass, then the cascades of all voices and
+          channels side by side in SIMD lanes, then each voice's interpolation, shifter and mix;
+        - perVoice: one voice after another, each source frame through the voice's own cascade and
+          each output sample's frame read at once. It takes any number of source frames per output
+          sample, so a segment the batched render has no room for goes this way. */
     enum class RenderPath
     {
         batched,
-        scalarReference
+        perVoice
     };
 
     /** Message thread (or the offline renderer's thread). Allocates nothing yet. */

@@ -3,21 +3,10 @@
 #include "engine/CubicInterpolation.h"
 #include "engine/VoiceSteps.h"
 
-#include <cmath>
-
 namespace qv
 {
 namespace
 {
-using namespace voicesteps;
-
-/** Left and right of one output sample of the voice, before its gain. */
-struct Frame
-{
-    float left = 0.0f;
-    float right = 0.0f;
-};
-
 /** Passes every source frame from the next unfiltered one up to frame `upTo` through the cascade. */
 void filterUpTo (EngineVoice& v, const SourceView& source, int upTo) noexcept
 {
@@ -38,23 +27,28 @@ float interpolateRing (const std::array<float, 4>& ring, int idx, float t) noexc
                              ring[(size_t) ((idx + 1) & 3)], ring[(size_t) ((idx + 2) & 3)]);
 }
 
-/** The band-limited source at the read position, whose whole frame is idx. */
-Frame readFilteredFrame (EngineVoice& v, const SourceView& source, int idx) noexcept
+/** Every sounding sample's band-limited frame at its read position, the cascade restarted where the
+    position wrapped; silence where a stretch tail reads no source. */
+void readFrames (EngineVoice& v, const SourceView& source, const VoicePiece& piece, PieceFrames& frames) noexcept
 {
-    const auto t = (float) (v.position - idx);
-    filterUpTo (v, source, idx + 2);
-    Frame frame;
-    frame.left = interpolateRing (v.filtered.ring[0], idx, t);
-    frame.right = source.stereo ? interpolateRing (v.filtered.ring[1], idx, t) : frame.left;
-    return frame;
-}
-
-Frame shiftPitch (EngineVoice& v, Frame frame, bool stereo) noexcept
-{
-    const float r = v.shifter.advance();
-    frame.left = v.shifter.processSample (0, frame.left, r);
-    frame.right = stereo ? v.shifter.processSample (1, frame.right, r) : frame.left;
-    return frame;
+    int wrap = 0;
+    for (size_t i = 0; i < (size_t) piece.numSamples; ++i)
+    {
+        if (wrap < piece.numWraps && piece.wrapAt[(size_t) wrap] == (int) i)
+        {
+            v.antiAlias.clearStates();
+            v.filtered.next = piece.restartFrame[(size_t) wrap++];
+        }
+        if (piece.readsSource[i] == 0)
+        {
+            frames.left[i] = frames.right[i] = 0.0f;
+            continue;
+        }
+        const int idx = piece.idx[i];
+        filterUpTo (v, source, idx + 2);
+        frames.left[i] = interpolateRing (v.filtered.ring[0], idx, piece.t[i]);
+        frames.right[i] = source.stereo ? interpolateRing (v.filtered.ring[1], idx, piece.t[i]) : frames.left[i];
+    }
 }
 } // namespace
 
@@ -66,38 +60,13 @@ void renderVoice (EngineVoice& v, const float* ratios, juce::AudioBuffer<float>&
     const SourceView source = viewOf (*v.sample);
     preparePitchForBlock (v, source, ratios[first]);
 
-    float* out0 = output.getWritePointer (0);
-    float* out1 = output.getNumChannels() > 1 ? output.getWritePointer (1) : nullptr;
-    PitchFactor pitch = pitchFactorOf (v);
-
-    for (int i = first; i < first + count; ++i)
+    VoicePiece piece;
+    PieceFrames frames;
+    for (int start = first; start < first + count && v.active; start += VoicePiece::maxLength)
     {
-        if (wrapAtLoopEnd (v, source))
-            v.antiAlias.clearStates();
-
-        const int idx = (int) v.position;
-        const bool beforeEnd = idx < source.last;
-        float gain = 0.0f;
-        if ((! beforeEnd && ! playsOnPastEnd (v)) || ! nextGain (v, gain))
-        {
-            v.active = false;
-            return;
-        }
-
-        Frame frame;
-        if (beforeEnd)
-            frame = readFilteredFrame (v, source, idx);
-        if (v.stretch)
-            frame = shiftPitch (v, frame, source.stereo);
-
-        out0[i] += frame.left * gain;
-        if (out1 != nullptr)
-            out1[i] += frame.right * gain;
-
-        advanceGlide (v.glide);
-        advanceDrop (v.drop);
-        if (beforeEnd)
-            advancePosition (v, pitch, ratios[i]);
+        stepVoice (v, source, ratios + start, juce::jmin (VoicePiece::maxLength, first + count - start), piece);
+        readFrames (v, source, piece, frames);
+        shiftAndMix (v, piece, frames, source.stereo, output, start);
     }
 }
 } // namespace qv

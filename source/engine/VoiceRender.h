@@ -6,7 +6,9 @@
 
 namespace qv
 {
-/** Mixes one voice into output samples [first, first + count): ratios[i] is the tune and bend
-    ratio of output sample i. Ends the voice (active = false) once it has played out. Audio thread. */
+/** The per-voice path: mixes one voice into output samples [first, first + count), passing each
+    source frame through the voice's own cascade and reading each output sample's frame at once.
+    ratios[i] is the tune and bend ratio of output sample i. Ends the voice (active = false) once
+    it has played out. Any number of source frames per output sample. Audio thread. */
 void renderVoice (EngineVoice& voice, const float* ratios, juce::AudioBuffer<float>& output, int first, int count) noexcept;
 } // namespace qv

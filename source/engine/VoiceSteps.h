@@ -1,18 +1,21 @@
 #pragma once
 
-// The steps of a voice's render that do not touch the cascade's output: shared by the
-// one-voice-at-a-time render and the batched one, which must take them in the same order.
+// The steps of a voice's render that both render paths take, for a piece of up to
+// VoicePiece::maxLength output samples. The first pass (loop wrap, the source end, envelope and
+// steal fade, glide, drop and read position) leaves a piece that holds all the rest of the render
+// needs: the per-voice path reads each frame from it at once, the batched one records from it what
+// its cascades must filter. Both end the same way: the stretch shifter and the mix.
 #include "engine/EngineVoice.h"
-#include "engine/Units.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <cmath>
+#include <array>
+#include <cstdint>
 
-namespace qv::voicesteps
+namespace qv
 {
-inline constexpr double maxRate = 64.0;
-inline constexpr float stealFadeStep = 1.0f / (float) EngineVoice::stealFadeSamples;
+/** Source frames per output sample at most. */
+inline constexpr double maxPlaybackRate = 64.0;
 
 /** The voice's sample as the render reads it. */
 struct SourceView
@@ -27,131 +30,64 @@ struct SourceView
     double loopLength;
 };
 
-inline SourceView viewOf (const SampleData& source) noexcept
-{
-    const int last = source.buffer.getNumSamples() - 1;
-    const bool stereo = source.buffer.getNumChannels() > 1;
-    const float* channel0 = source.buffer.getReadPointer (0);
-    return { source.sampleRate,
-             last,
-             stereo,
-             channel0,
-             stereo ? source.buffer.getReadPointer (1) : channel0,
-             source.hasLoop,
-             juce::jmin (last, (int) source.loopEnd),
-             (double) source.loopEnd - (double) source.loopStart };
-}
+SourceView viewOf (const SampleData& source) noexcept;
 
-/** 2^(semitones / 12) of glide plus drop, recomputed only when they move. */
-struct PitchFactor
+/** One piece of a voice's render after its first pass. */
+struct VoicePiece
 {
-    double semis;
-    double factor;
+    static constexpr int maxLength = 64;
+    template <typename T>
+    using PerSample = std::array<T, maxLength>;
+
+    PerSample<int> idx; // whole source frame of the read position
+    PerSample<float> t; // the read position's fraction past idx
+    PerSample<float> gain;
+    PerSample<uint8_t> readsSource; // 0: a stretch tail sample after the source end, which is silent
+    // At the start of sample wrapAt[w] the read position wrapped back into the loop; the cascade
+    // then runs again from restartFrame[w], from zeroed states.
+    PerSample<int> wrapAt;
+    PerSample<int> restartFrame;
+    int numWraps = 0;
+    int numSamples = 0; // samples the voice sounds in the piece; fewer than asked once it ends
 };
 
-inline PitchFactor pitchFactorOf (const EngineVoice& v) noexcept
+/** A piece's frames before their gain: the source's left and right (the right is not read for a
+    mono source). */
+struct PieceFrames
 {
-    const double semis = v.drop.offset + v.glide.semis;
-    return { semis, semitonesToRatio (semis) };
-}
+    VoicePiece::PerSample<float> left, right;
+};
 
-/** Designs the cascade for the rate at the block's start; stretching, the source plays at its own
-    rate and the shifter takes the pitch. */
-inline void preparePitchForBlock (EngineVoice& v, const SourceView& source, float firstRatio) noexcept
+/** Designs the cascade for the rate at a block segment's start; stretching, the source plays at
+    its own rate and the shifter takes the pitch. */
+void preparePitchForBlock (EngineVoice& v, const SourceView& source, float firstRatio) noexcept;
+
+/** The first pass over `count` (at most maxLength) output samples, whose tune-and-bend ratios
+    are ratios[0 .. count): fills the piece and moves the voice on; ends it (active = false) when
+    it plays out within the piece. Each sample's steps keep their order; where nothing happens
+    (a constant or linear envelope, no glide or drop moving, no wrap or end in sight) whole runs
+    of samples are filled at once. */
+void stepVoice (EngineVoice& v, const SourceView& source, const float* ratios, int count, VoicePiece& piece) noexcept;
+
+/** One voice of a first pass over several: the voice, its source and where its piece goes. */
+struct VoiceToStep
 {
-    if (v.stretch)
-    {
-        v.antiAlias.design (v.baseRatio, source.sampleRate);
-        v.shifter.setRatio (
-            (float) semitonesToRatio (12.0 * std::log2 ((double) firstRatio) + v.drop.offset + v.glide.semis));
-    }
-    else
-    {
-        const double rate0 = juce::jmin (
-            (double) firstRatio * semitonesToRatio (v.glide.semis + v.drop.offset) * v.baseRatio, maxRate);
-        v.antiAlias.design (rate0, source.sampleRate);
-    }
-}
+    EngineVoice* voice;
+    SourceView source;
+    VoicePiece* piece;
+};
 
-/** Wraps the read position back by the loop's length once it reaches the loop's end; the cascade
-    then runs again from shortly before the new position, from cleared states, so it has settled.
-    Returns whether it wrapped: the caller clears the states. */
-inline bool wrapAtLoopEnd (EngineVoice& v, const SourceView& source) noexcept
-{
-    if (! (source.hasLoop && v.position >= source.loopWrapAt))
-        return false;
-    v.position = juce::jmax (v.position - source.loopLength, 0.0);
-    v.filtered.next = juce::jmax ((int) v.position - 96, 0);
-    return true;
-}
+/** The first pass of several voices over the same samples, each as stepVoice takes it; the
+    running sums of the read positions of voices whose pitch rests advance side by side, so that
+    their chains of additions overlap. */
+void stepVoices (VoiceToStep* voices, int numVoices, const float* ratios, int count) noexcept;
 
-/** Whether the voice still plays at a read position at or past the last frame: a repitched voice
-    ends there, a stretched one plays out the shifter's tail first. */
-inline bool playsOnPastEnd (EngineVoice& v) noexcept
-{
-    if (! v.stretch)
-        return false;
-    if (v.tailRemaining == -1)
-        v.tailRemaining = 3 * v.shifter.getBaseDelay();
-    return --v.tailRemaining >= 1;
-}
+/** The last step of a piece: every frame times its gain added into the output's first channel and,
+    when it has one, its second, from output sample `first` on. A mono source feeds both. */
+void mixPiece (const VoicePiece& piece, const PieceFrames& frames, bool stereoSource, juce::AudioBuffer<float>& output,
+               int first) noexcept;
 
-/** Envelope, velocity and steal fade of the next sample; false once the voice has faded out. */
-inline bool nextGain (EngineVoice& v, float& gain) noexcept
-{
-    const float env = v.envelope.getNextSample();
-    if (! v.envelope.isActive())
-        return false;
-    gain = env * v.velocityGain;
-
-    if (v.stolen)
-    {
-        v.stealGain -= stealFadeStep;
-        if (v.stealGain <= 0.0f)
-            return false;
-        gain *= v.stealGain;
-    }
-    return true;
-}
-
-inline void advanceGlide (EngineVoice::Glide& glide) noexcept
-{
-    if (glide.step == 0.0)
-        return;
-    glide.semis += glide.step;
-    if ((glide.step > 0.0 && glide.semis >= glide.target) || (glide.step < 0.0 && glide.semis <= glide.target))
-    {
-        glide.semis = glide.target;
-        glide.step = 0.0;
-    }
-}
-
-inline void advanceDrop (EngineVoice::PitchDrop& drop) noexcept
-{
-    if (drop.step == 0.0)
-        return;
-    drop.offset += drop.step;
-    if (drop.offset <= -drop.depth)
-    {
-        drop.offset = -drop.depth;
-        drop.step = 0.0;
-    }
-}
-
-/** Moves the read position on by one output sample: the source's own rate when stretching, else
-    the note's playback rate, capped. */
-inline void advancePosition (EngineVoice& v, PitchFactor& pitch, float ratio) noexcept
-{
-    if (v.stretch)
-    {
-        v.position += v.baseRatio;
-        return;
-    }
-    if (const double semis = v.drop.offset + v.glide.semis; semis != pitch.semis)
-    {
-        pitch.semis = semis;
-        pitch.factor = semitonesToRatio (semis);
-    }
-    v.position += juce::jmin ((double) ratio * pitch.factor * v.baseRatio, maxRate);
-}
-} // namespace qv::voicesteps
+/** The last steps of a piece: the stretch shifter (STRETCH), then the mix. */
+void shiftAndMix (EngineVoice& v, const VoicePiece& piece, PieceFrames& frames, bool stereoSource,
+                  juce::AudioBuffer<float>& output, int first) noexcept;
+} // namespace qv

@@ -8,6 +8,7 @@
 #include "engine/VoiceEngine.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -72,6 +73,39 @@ inline juce::AudioBuffer<float> renderEvents (VoiceEngine& engine, const std::ve
             result.copyFrom (c, (int) start, block, c, 0, n);
     }
     return result;
+}
+
+/** FNV-1a over the bits of float values: two outputs hash the same only if they are the same to the
+    bit (short of a collision). */
+struct BitHash
+{
+    uint64_t value = 1469598103934665603ull;
+
+    void add (float x) noexcept
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        for (int b = 0; b < 4; ++b)
+        {
+            value ^= (bits >> (8 * b)) & 0xFFu;
+            value *= 1099511628211ull;
+        }
+    }
+
+    /** Every channel in turn. */
+    void add (const juce::AudioBuffer<float>& audio) noexcept
+    {
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                add (audio.getSample (c, i));
+    }
+};
+
+inline uint64_t bitHashOf (const juce::AudioBuffer<float>& audio) noexcept
+{
+    BitHash hash;
+    hash.add (audio);
+    return hash.value;
 }
 
 inline double semitoneRatio (double semitones)

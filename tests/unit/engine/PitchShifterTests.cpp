@@ -5,20 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace qv::test
 {
 namespace
 {
 std::vector<float> shift (PitchShifter& shifter, const std::vector<float>& input)
 {
-    std::vector<float> output (input.size());
-    for (size_t i = 0; i < input.size(); ++i)
-    {
-        const float r = shifter.advance();
-        output[i] = shifter.processSample (0, input[i], r);
-    }
+    std::vector<float> output (input);
+    shifter.process (output.data(), nullptr, (int) output.size());
     return output;
 }
 
@@ -88,8 +82,11 @@ TEST (PitchShifter, sizesFollowTheOutputRate)
 TEST (PitchShifter, unpreparedShifterPassesItsInputThrough)
 {
     PitchShifter shifter;
-    EXPECT_EQ (shifter.processSample (0, 0.25f, 2.0f), 0.25f);
-    EXPECT_EQ (shifter.processSample (1, -0.5f, 0.5f), -0.5f);
+    shifter.setRatio (2.0f);
+    float left = 0.25f, right = -0.5f;
+    shifter.process (&left, &right, 1);
+    EXPECT_EQ (left, 0.25f);
+    EXPECT_EQ (right, -0.5f);
 }
 
 TEST (PitchShifter, ratioOneDelaysTheInputByTheBaseDelayExactly)
@@ -248,28 +245,22 @@ uint64_t scriptedRunHash (double sampleRate)
     PitchShifter shifter;
     shifter.prepare (sampleRate);
     shifter.startNote (1.0f);
-    const auto left = noise (40000, 0.5f, 11);
-    const auto right = sine (330.0, sampleRate, 40000);
+    auto left = noise (40000, 0.5f, 11);
+    auto right = sine (330.0, sampleRate, 40000);
     const auto ratios = sweepRatios();
-    uint64_t hash = 1469598103934665603ull;
-    const auto add = [&hash] (float value) {
-        uint32_t bits;
-        std::memcpy (&bits, &value, sizeof (bits));
-        for (int b = 0; b < 4; ++b)
-        {
-            hash ^= (bits >> (8 * b)) & 0xFFu;
-            hash *= 1099511628211ull;
-        }
-    };
+    for (size_t start = 0; start < left.size(); start += 257)
+    {
+        shifter.setRatio (ratios[(start / 257) % ratios.size()]);
+        const auto n = (int) std::min<size_t> (257, left.size() - start);
+        shifter.process (left.data() + start, right.data() + start, n);
+    }
+    BitHash hash;
     for (size_t i = 0; i < left.size(); ++i)
     {
-        if (i % 257 == 0)
-            shifter.setRatio (ratios[(i / 257) % ratios.size()]);
-        const float r = shifter.advance();
-        add (shifter.processSample (0, left[i], r));
-        add (shifter.processSample (1, right[i], r));
+        hash.add (left[i]);
+        hash.add (right[i]);
     }
-    return hash;
+    return hash.value;
 }
 } // namespace
 

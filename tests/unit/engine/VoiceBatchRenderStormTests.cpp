@@ -1,4 +1,4 @@
-// Note storms through the batched render and the one-voice-at-a-time reference: the same output
+// Note storms through the batched render and the per-voice path: the same output
 // sample for sample, to the bit, on every SIMD target this build carries.
 #include "EngineTestHelpers.h"
 
@@ -27,7 +27,8 @@ struct StormCase
     bool mono;
     bool oneShot;
     int voices;
-    int total; // samples rendered
+    int total;           // samples rendered
+    uint64_t pinnedHash; // of the output as the render played it before it was reworked for speed
 };
 
 void PrintTo (const StormCase& c, std::ostream* os)
@@ -147,7 +148,7 @@ TEST_P (BatchedRenderStorm, matchesTheReferenceToTheBitOnEveryTarget)
 {
     const auto& c = GetParam();
     const auto events = makeStormEvents (c.total, (int) c.outputRate + c.blockSize);
-    const auto reference = renderStorm (c, VoiceEngine::RenderPath::scalarReference, events);
+    const auto reference = renderStorm (c, VoiceEngine::RenderPath::perVoice, events);
     ASSERT_GT (energy (reference), 1.0) << "the storm must sound";
 
     for (const auto target : hwy::SupportedAndGeneratedTargets())
@@ -160,21 +161,38 @@ TEST_P (BatchedRenderStorm, matchesTheReferenceToTheBitOnEveryTarget)
     }
 }
 
+TEST_P (BatchedRenderStorm, outputHashesAsPinned)
+{
+    const auto& c = GetParam();
+    const auto events = makeStormEvents (c.total, (int) c.outputRate + c.blockSize);
+    EXPECT_EQ (bitHashOf (renderStorm (c, VoiceEngine::RenderPath::perVoice, events)), c.pinnedHash);
+}
+
 // name, output rate, block, out ch, sample ch, sample rate, frames, loop start, loop end, glide,
-// stretch, drop, mono, one-shot, voices, samples
+// stretch, drop, mono, one-shot, voices, samples, hash
 const StormCase stormCases[] = {
-    { "polyLoopedStereoAt48k", 48000.0, 512, 2, 2, 48000.0, 30000, 2000, 29000, 0, false, false, false, false, 16, 24000 },
-    { "rateCapShortLoopAt44k", 44100.0, 64, 2, 2, 96000.0, 4000, 100, 180, 0, false, true, false, false, 16, 12000 },
-    { "oneShotMonoIntoMonoOut", 96000.0, 7, 1, 1, 22050.0, 9000, 0, 0, 0, false, false, false, true, 12, 16000 },
-    { "legatoGlideWithDrop", 48000.0, 1, 2, 1, 44100.0, 20000, 500, 19000, 1, false, true, true, false, 16, 9000 },
-    { "alwaysGlideStereo", 44100.0, 7, 2, 2, 48000.0, 6000, 0, 0, 2, false, true, false, false, 8, 14000 },
-    { "stretchLoopedStereo", 48000.0, 64, 2, 2, 44100.0, 12000, 300, 11000, 0, true, true, false, false, 16, 16000 },
-    { "stretchOneShotTails", 96000.0, 512, 2, 1, 96000.0, 3000, 0, 0, 2, true, false, false, true, 16, 30000 },
-    { "stealsInAFullPool", 44100.0, 512, 2, 1, 44100.0, 8000, 50, 90, 0, false, false, false, false, 16, 20000 },
-    { "tinyLoopMonoOutStereoSample", 48000.0, 1, 1, 2, 32000.0, 400, 10, 60, 0, false, false, false, false, 6, 6000 },
-    { "stretchLegatoAt44k", 44100.0, 1, 2, 2, 44100.0, 15000, 1000, 14000, 1, true, true, true, false, 16, 7000 },
+    { "polyLoopedStereoAt48k", 48000.0, 512, 2, 2, 48000.0, 30000, 2000, 29000, 0, false, false, false, false, 16,
+      24000, 2029546079679539265ull },
+    { "rateCapShortLoopAt44k", 44100.0, 64, 2, 2, 96000.0, 4000, 100, 180, 0, false, true, false, false, 16, 12000,
+      12009372786832508507ull },
+    { "oneShotMonoIntoMonoOut", 96000.0, 7, 1, 1, 22050.0, 9000, 0, 0, 0, false, false, false, true, 12, 16000,
+      3072156565569343436ull },
+    { "legatoGlideWithDrop", 48000.0, 1, 2, 1, 44100.0, 20000, 500, 19000, 1, false, true, true, false, 16, 9000,
+      3343947105195149059ull },
+    { "alwaysGlideStereo", 44100.0, 7, 2, 2, 48000.0, 6000, 0, 0, 2, false, true, false, false, 8, 14000,
+      15335001782296396232ull },
+    { "stretchLoopedStereo", 48000.0, 64, 2, 2, 44100.0, 12000, 300, 11000, 0, true, true, false, false, 16, 16000,
+      2295736678408929317ull },
+    { "stretchOneShotTails", 96000.0, 512, 2, 1, 96000.0, 3000, 0, 0, 2, true, false, false, true, 16, 30000,
+      18170167933915423211ull },
+    { "stealsInAFullPool", 44100.0, 512, 2, 1, 44100.0, 8000, 50, 90, 0, false, false, false, false, 16, 20000,
+      5636647716705677187ull },
+    { "tinyLoopMonoOutStereoSample", 48000.0, 1, 1, 2, 32000.0, 400, 10, 60, 0, false, false, false, false, 6, 6000,
+      4095848290451145263ull },
+    { "stretchLegatoAt44k", 44100.0, 1, 2, 2, 44100.0, 15000, 1000, 14000, 1, true, true, true, false, 16, 7000,
+      7146845245063770724ull },
     { "stretchFromASourceFarFasterThanTheOutput", 48000.0, 64, 2, 1, 9600000.0, 120000, 0, 0, 0, true, false, false,
-      false, 4, 4000 },
+      false, 4, 4000, 8673620862710045563ull },
 };
 
 std::string caseName (const ::testing::TestParamInfo<StormCase>& info)

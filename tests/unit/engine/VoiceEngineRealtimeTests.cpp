@@ -220,7 +220,7 @@ TEST (VoiceEngineHandOver, twoThousandHandOversDuringRenderingFreeNoSampleOnTheA
     samplesFreedOnAudioThread = 0;
     const int freedBefore = samplesFreed.load();
     constexpr int handOvers = 2000;
-    int blocksRendered = 0;
+    std::atomic<int> blocksRendered { 0 };
     int64_t audioAllocations = 0;
     {
         VoiceEngine engine;
@@ -240,7 +240,7 @@ TEST (VoiceEngineHandOver, twoThousandHandOversDuringRenderingFreeNoSampleOnTheA
             while (extraBlocks < 50)
             {
                 const AllocationScope scope;
-                engine.renderNextBlock (block, storms[(size_t) (blocksRendered % 8)]);
+                engine.renderNextBlock (block, storms[(size_t) (blocksRendered.load() % 8)]);
                 audioAllocations += scope.allocations() + scope.deallocations();
                 ++blocksRendered;
                 if (handOversDone.load())
@@ -250,6 +250,11 @@ TEST (VoiceEngineHandOver, twoThousandHandOversDuringRenderingFreeNoSampleOnTheA
 
         for (int i = 0; i < handOvers; ++i)
         {
+            // The hand-overs must meet blocks in progress: however fast this thread runs, every
+            // hundredth one waits for another block to be rendered.
+            if (i % 100 == 0)
+                for (const int seen = blocksRendered.load(); blocksRendered.load() == seen;)
+                    std::this_thread::yield();
             engine.setSample (makeTrackedSample (400 + i % 50, 0.5f));
             if (i % 4 == 0)
                 std::this_thread::yield();
@@ -260,6 +265,6 @@ TEST (VoiceEngineHandOver, twoThousandHandOversDuringRenderingFreeNoSampleOnTheA
     EXPECT_EQ (samplesFreedOnAudioThread.load(), 0);
     EXPECT_EQ (audioAllocations, 0);
     EXPECT_EQ (samplesFreed.load() - freedBefore, handOvers) << "every sample is freed once the engine is gone";
-    EXPECT_GT (blocksRendered, 50);
+    EXPECT_GE (blocksRendered.load(), handOvers / 100 + 50);
 }
 } // namespace qv::test
