@@ -17,10 +17,27 @@ bool renameFile (const juce::File& from, const juce::File& to)
 #endif
 }
 
-juce::Result writeTreeTo (const juce::File& target, const juce::ValueTree& library)
+/** The bytes of the whole file, as JUCE's XmlElement writes them; the layout stays empty for a
+    tree only JUCE's own writer writes that way. */
+std::string bytesOf (const juce::ValueTree& library, libraryxml::Layout& layout, const LibraryImage& image)
 {
+    std::string bytes;
+    bytes.reserve (image.size() + image.size() / 8);
+    const auto unchanged = image.unchangedFor (library);
+    if (libraryxml::write (library, bytes, layout, &unchanged))
+        return bytes;
+
     const auto xml = library.createXml();
     if (xml == nullptr)
+        return {};
+    juce::MemoryOutputStream out;
+    xml->writeTo (out);
+    return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
+}
+
+juce::Result writeBytesTo (const juce::File& target, const std::string& bytes)
+{
+    if (bytes.empty())
         return juce::Result::fail ("Could not write " + target.getFullPathName());
 
     juce::TemporaryFile temporary (target);
@@ -29,7 +46,7 @@ juce::Result writeTreeTo (const juce::File& target, const juce::ValueTree& libra
         if (! out.openedOk())
             return juce::Result::fail ("Could not write " + target.getFullPathName());
 
-        xml->writeTo (out);
+        out.write (bytes.data(), bytes.size());
         out.flush();
         if (out.getStatus().failed())
             return juce::Result::fail ("Could not write " + target.getFullPathName());
@@ -41,6 +58,16 @@ juce::Result writeTreeTo (const juce::File& target, const juce::ValueTree& libra
         return juce::Result::ok();
 
     return juce::Result::fail ("Could not write " + target.getFullPathName());
+}
+
+bool readBytes (const juce::File& file, std::string& bytes)
+{
+    juce::FileInputStream in (file);
+    const auto size = in.getTotalLength();
+    if (in.failedToOpen() || size < 0 || (juce::uint64) size > bytes.max_size())
+        return false;
+    bytes.resize ((size_t) size);
+    return in.read (bytes.data(), (int) bytes.size()) == (int) bytes.size();
 }
 } // namespace
 
@@ -73,9 +100,36 @@ juce::Result LibraryFile::moveAside() const
     return juce::Result::fail ("Could not move aside the unreadable " + file.getFullPathName());
 }
 
-juce::Result LibraryFile::write (const juce::ValueTree& library) const
+juce::Result LibraryFile::write (const juce::ValueTree& library, LibraryImage& image) const
 {
     file.getParentDirectory().createDirectory();
-    return writeTreeTo (file, library);
+    libraryxml::Layout layout;
+    auto bytes = bytesOf (library, layout, image);
+    const auto written = writeBytesTo (file, bytes);
+    if (written.wasOk() && ! layout.childStarts.empty())
+        image.take (std::move (bytes), std::move (layout), library);
+    else
+        image.forget();
+    return written;
+}
+
+LibraryFile::ReadOutcome LibraryFile::read (juce::ValueTree& library, LibraryImage& image) const
+{
+    if (file.getFullPathName().isEmpty() || ! platform::isExistingFile (file))
+        return ReadOutcome::noFile;
+
+    std::string bytes;
+    if (readBytes (file, bytes))
+    {
+        switch (image.refresh (std::move (bytes), library))
+        {
+            case LibraryImage::Refresh::unchanged: return ReadOutcome::unchanged;
+            case LibraryImage::Refresh::updated: return ReadOutcome::loaded;
+            case LibraryImage::Refresh::notOurs: break;
+        }
+    }
+
+    image.forget();
+    return readInto (library);
 }
 } // namespace qv

@@ -193,10 +193,10 @@ void LibraryPanel::rightClickRow (const LibraryRow& row)
 
     if (row.entry.path == confirm.pendingRemovePath)
     {
-        store().removeSample (row.entry.path);
+        const auto removed = store().removeSample (row.entry.path);
         resetPendingConfirm();
         rebuildRows();
-        status ("REMOVED FROM LIBRARY / FILE KEPT ON DISK");
+        status (removed.failed() ? removed.getErrorMessage() : juce::String ("REMOVED FROM LIBRARY / FILE KEPT ON DISK"));
         return;
     }
 
@@ -287,10 +287,10 @@ void LibraryPanel::clickClear()
 
     if (confirm.clearArmed)
     {
-        store().clearLibrary();
+        const auto cleared = store().clearLibrary();
         resetPendingConfirm();
         rebuildRows();
-        status ("LIBRARY CLEARED / FILES KEPT ON DISK");
+        status (cleared.failed() ? cleared.getErrorMessage() : juce::String ("LIBRARY CLEARED / FILES KEPT ON DISK"));
         return;
     }
 
@@ -323,9 +323,9 @@ void LibraryPanel::importChosenFolder (const juce::File& folder)
 
 void LibraryPanel::rescan()
 {
-    store().rescan (audioWildcard());
+    const auto rescanned = store().rescan (audioWildcard());
     rebuildRows();
-    status ("LIBRARY RESCANNED");
+    status (rescanned.failed() ? rescanned.getErrorMessage() : juce::String ("LIBRARY RESCANNED"));
 }
 
 void LibraryPanel::toggleFavourite()
@@ -336,7 +336,9 @@ void LibraryPanel::toggleFavourite()
 
     const auto saved = store().load (path);
     const bool favourite = ! (saved.has_value() && saved->favorite);
-    store().setFavourite (path, favourite);
+    const auto set = store().setFavourite (path, favourite);
     rebuildRows();
+    if (set.failed())
+        status (set.getErrorMessage());
 }
 } // namespace qv
