@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 
 namespace qv::test
@@ -103,16 +102,13 @@ TEST (LibraryBusy, readsGoOnWhileAChangeWaitsForTheFile)
 
     LockHolder holder (2500);
     ASSERT_TRUE (holder.waitUntilHeld());
-    std::atomic<bool> changeReturned { false };
-    std::thread changing ([&] {
-        store.save ("/q/a.wav", recordWithRoot (41));
-        changeReturned = true;
-    });
+    std::thread changing ([&] { store.save ("/q/a.wav", recordWithRoot (41)); });
     juce::Thread::sleep (200);
 
+    // The change's outcome is known only once its wait is over.
     const auto known = store.load ("/q/known.wav");
     const auto samples = store.getNumSamples();
-    const bool changeStillWaiting = ! changeReturned.load();
+    const bool changeStillWaiting = store.getLastWriteResult().wasOk();
     changing.join();
 
     ASSERT_TRUE (known.has_value());
@@ -156,15 +152,12 @@ TEST (LibraryBusy, aStateRestoreWaitingForTheFileDoesNotHoldUpTheMessageThread)
 
     LockHolder holder (2500);
     ASSERT_TRUE (holder.waitUntilHeld());
-    std::atomic<bool> hostReturned { false };
-    std::thread host ([&] {
-        processor->setStateInformation (state.getData(), (int) state.getSize());
-        hostReturned = true;
-    });
+    std::thread host ([&] { processor->setStateInformation (state.getData(), (int) state.getSize()); });
     juce::Thread::sleep (200);
 
+    // The restore's outcome is known only once its wait for the file is over.
     const auto snapshot = processor->takeSnapshot();
-    const bool hostStillWaiting = ! hostReturned.load();
+    const bool hostStillWaiting = processor->getLibraryStore().getLastWriteResult().wasOk();
     host.join();
 
     EXPECT_EQ (snapshot.sampleState, SampleState::none);
