@@ -2,7 +2,8 @@
 // is read, merged and written again), against a plain read and write of the same bytes the way
 // the store writes a file: into a temporary sibling, flushed to the disk, renamed into place.
 // Prints the save's time and its ratio to the plain copy (goals: at most 0.5 s and at most 4x),
-// and for comparison a copy that leaves the flushing to the system.
+// and for comparison a copy that leaves the flushing to the system and the first save of a store
+// just opened, which writes the whole file.
 #include "library/FileBackedLibraryStore.h"
 
 #include <benchmark/benchmark.h>
@@ -130,9 +131,35 @@ void saveAfterAnotherInstancesChange (benchmark::State& state)
         state.SkipWithError ("entries went missing");
 }
 
+// The first save of a store just opened on the library (as when a host loads a project), after
+// another instance's change: the store has not yet written the file itself, so it writes it whole.
+void firstSaveOfAStoreJustOpened (benchmark::State& state)
+{
+    auto& library = getLibrary();
+    qv::SampleMetadata record;
+    int i = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        library.anotherInstanceSaves();
+        auto store = std::make_unique<qv::FileBackedLibraryStore> (library.file);
+        library.anotherInstanceSaves();
+        record.rootNote = 36 + ++i % 48;
+        state.ResumeTiming();
+
+        if (store->save ("/home/player/Music/Samples/Folder 3/sample 5.wav", record).failed())
+            state.SkipWithError ("the save failed");
+
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK (plainReadAndWrite)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (plainReadAndWriteUnflushed)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (saveAfterAnotherInstancesChange)->Unit (benchmark::kMillisecond)->MinTime (4.0);
+BENCHMARK (firstSaveOfAStoreJustOpened)->Unit (benchmark::kMillisecond)->MinTime (4.0);
 
 // Prints the usual table, then the save beside the plain copy.
 class SideBySideReporter : public benchmark::ConsoleReporter
@@ -152,11 +179,15 @@ public:
         const auto copy = seconds["plainReadAndWrite"];
         const auto unflushed = seconds["plainReadAndWriteUnflushed"];
         const auto save = seconds["saveAfterAnotherInstancesChange"];
+        const auto firstSave = seconds["firstSaveOfAStoreJustOpened"];
         if (copy > 0.0 && save > 0.0)
             std::printf ("%d entries (%.1f MB): save %.3f s, plain read and write %.3f s, %.2fx "
                          "(goals: at most 0.5 s and 4x); unflushed copy %.3f s\n",
                          numEntries, (double) getLibrary().asTheyLeftIt[0].getSize() / 1.0e6, save, copy, save / copy,
                          unflushed);
+        if (copy > 0.0 && firstSave > 0.0)
+            std::printf ("first save of a store just opened: %.3f s, %.2fx the plain read and write\n", firstSave,
+                         firstSave / copy);
     }
 
 private:

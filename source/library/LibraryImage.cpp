@@ -95,8 +95,8 @@ void LibraryImage::keep (std::string fileBytes, libraryxml::Layout fileLayout, c
     rootTouched = false;
 }
 
-// A whole read is not known to be in the writer's very bytes (another program may have written it
-// in a form the reader takes too), so the next write writes everything once.
+// Another program may have written the file in a form the reader takes too: its bytes are kept for
+// copying only when they are exactly what the writer gives.
 LibraryImage::Refresh LibraryImage::readWhole (std::string fileBytes, juce::ValueTree& tree)
 {
     libraryxml::Layout newLayout;
@@ -108,7 +108,11 @@ LibraryImage::Refresh LibraryImage::readWhole (std::string fileBytes, juce::Valu
     }
 
     tree = *parsed;
-    keep (std::move (fileBytes), std::move (newLayout), tree, false);
+    std::string written;
+    written.reserve (fileBytes.size());
+    libraryxml::Layout writtenLayout;
+    const bool own = libraryxml::write (tree, written, writtenLayout) && written == fileBytes;
+    keep (std::move (fileBytes), std::move (newLayout), tree, own);
     return Refresh::updated;
 }
 
@@ -251,7 +255,9 @@ void LibraryImage::noteChangeBelow (const juce::ValueTree& node)
     auto child = node;
     for (auto parent = child.getParent(); parent.isValid() && parent != watched; parent = child.getParent())
         child = parent;
-    touched.push_back (child);
+    // A change sets several properties of one child one after another.
+    if (touched.empty() || touched.back() != child)
+        touched.push_back (child);
 }
 
 void LibraryImage::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier&)

@@ -225,11 +225,16 @@ private:
         pos = nameEnd (pos);
         if (pos == nameStart || ! at ("=\""))
             return false;
-        const auto name = names.get (data + nameStart, pos - nameStart);
-        pos += 2;
 
         // JUCE turns "base64:" attributes into binary data; a name given twice it keeps twice.
-        if (name.toString().startsWith ("base64:") || node.hasProperty (name))
+        static constexpr char binaryPrefix[] = "base64:";
+        const auto nameLength = pos - nameStart;
+        if (nameLength >= sizeof (binaryPrefix) - 1
+            && std::memcmp (data + nameStart, binaryPrefix, sizeof (binaryPrefix) - 1) == 0)
+            return false;
+        const auto name = names.get (data + nameStart, nameLength);
+        pos += 2;
+        if (node.hasProperty (name))
             return false;
 
         auto value = quotedText();

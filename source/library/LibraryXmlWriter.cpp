@@ -130,13 +130,8 @@ public:
                               && unchanged->children.size() == (size_t) count;
         if (reusable)
             out.append (unchanged->start.data(), unchanged->start.size());
-        else
-        {
-            out.append (header);
-            if (! startTag (root, 0))
-                return false;
-            out.append (count == 0 ? "/>" : ">");
-        }
+        else if (! start (root))
+            return false;
 
         if (count > 0)
         {
@@ -153,6 +148,15 @@ public:
             endTag (root, 0);
         }
         out.append (newLine);
+        return true;
+    }
+
+    bool start (const juce::ValueTree& root)
+    {
+        out.append (header);
+        if (! startTag (root, 0))
+            return false;
+        out.append (root.getNumChildren() == 0 ? "/>" : ">");
         return true;
     }
 

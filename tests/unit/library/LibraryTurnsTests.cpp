@@ -140,8 +140,9 @@ TEST (LibraryTurns, storesTakingTurnsWriteWhatJuceWritesAndLoseNothing)
     expectRecords (libraryFile, records, 300);
 }
 
-// A program that writes the file in a form of its own (here: with LF line ends and the attributes
-// on one line) gets it back as JUCE writes it, as every change always did.
+// A program that writes the file in a form of its own (here: with LF line ends, or the attributes
+// on one line) gets it back as JUCE writes it, as every change always did: from a store that had
+// the file open, and from one opened on it.
 TEST (LibraryTurns, aFileWrittenInAnotherFormIsWrittenBackWhole)
 {
     TempFolder folder;
@@ -153,11 +154,19 @@ TEST (LibraryTurns, aFileWrittenInAnotherFormIsWrittenBackWhole)
     ASSERT_TRUE (store.save (pathOfSample (3), record).wasOk());
 
     const auto written = libraryFile.loadFileAsString();
+    const auto putInPlace = [&libraryFile] (const juce::String& text) {
+        return libraryFile.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    };
     for (const auto& otherForm : { written.replace ("\r\n", "\n"), written.replace ("\r\n          ", " ") })
     {
-        ASSERT_TRUE (libraryFile.replaceWithText (otherForm));
+        ASSERT_TRUE (putInPlace (otherForm));
         record.rootNote = 62;
         ASSERT_TRUE (store.save (pathOfSample (5), record).wasOk());
+        EXPECT_EQ (bytesOf (libraryFile), asJuceWritesIt (libraryFile));
+
+        ASSERT_TRUE (putInPlace (otherForm));
+        FileBackedLibraryStore opened (libraryFile);
+        ASSERT_TRUE (opened.save (pathOfSample (6), record).wasOk());
         EXPECT_EQ (bytesOf (libraryFile), asJuceWritesIt (libraryFile));
         EXPECT_EQ (FileBackedLibraryStore (libraryFile).load (pathOfSample (3))->rootNote, 61);
     }
@@ -180,7 +189,7 @@ TEST (LibraryTurns, oneSampleChangedInAnotherFormIsWrittenBackAsJuceWritesIt)
     const auto lineBreak = text.indexOf (sample, "\r\n          ");
     ASSERT_GT (lineBreak, sample);
     text = text.replaceSection (lineBreak, 12, " ").replace ("rootNote=\"61\"", "rootNote=\"66\"");
-    ASSERT_TRUE (libraryFile.replaceWithText (text));
+    ASSERT_TRUE (libraryFile.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()));
 
     record.rootNote = 70;
     ASSERT_TRUE (store.save (pathOfSample (2), record).wasOk());
