@@ -151,6 +151,13 @@ public:
         return true;
     }
 
+    bool childOfRoot (const juce::ValueTree& child)
+    {
+        out.append (newLine);
+        return element (child, 2);
+    }
+
+private:
     bool start (const juce::ValueTree& root)
     {
         out.append (header);
@@ -160,13 +167,6 @@ public:
         return true;
     }
 
-    bool childOfRoot (const juce::ValueTree& child)
-    {
-        out.append (newLine);
-        return element (child, 2);
-    }
-
-private:
     bool startTag (const juce::ValueTree& node, int indent)
     {
         const auto tag = node.getType();
