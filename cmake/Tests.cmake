@@ -9,9 +9,10 @@ add_library(qv_test_support STATIC ${QV_TEST_SUPPORT_SOURCES})
 target_include_directories(qv_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests/support)
 target_link_libraries(qv_test_support PUBLIC Quorvel GTest::gtest)
 
-# The library tests share the machine-wide named lock of the library file; run them one at a
-# time so that none waits out the lock because of its neighbours.
-set(QV_TEST_PROPERTIES_library RESOURCE_LOCK QuorvelLibraryStore)
+# The library tests share the machine-wide named lock of the library file, and some hold it for
+# longer than a change waits, as a busy instance elsewhere would: they run alone, so that no other
+# test's change of a library meets their lock and is kept unwritten.
+set(QV_TEST_PROPERTIES_library RUN_SERIAL TRUE)
 
 # Tests that open windows run under an X display of their own.
 set(QV_WITH_DISPLAY ${PROJECT_SOURCE_DIR}/scripts/with-display.sh)

@@ -45,6 +45,7 @@ void QuorvelEditor::installCommandHandlers()
 
     libraryPanel.onLoad = [this] (const juce::File& file) { loadToken (file); };
     libraryPanel.onStatus = [this] (const juce::String& text) { setStatus (text, false); };
+    libraryPanel.onErrorStatus = [this] (const juce::String& text) { setStatus (text, true); };
     libraryPanel.onSampleReplaced = [this] { followOwnSampleChange(); };
     waveform.onChange = [this] { refreshFromProcessor(); };
 }

@@ -11,12 +11,58 @@ constexpr int takeBits = 24;
 const juce::String temporaryPrefix (".qv_take_");
 const juce::String temporarySuffix (".tmp.wav");
 
+/** Names tried before a take gives up on the folder. */
+constexpr int nameAttempts = 100;
+
+/** The time in a temporary take's name: now in milliseconds since 1970, but always later than the
+    last one this process gave, so that no two of its takes ever share a name, not even a take that
+    starts in the millisecond in which a re-preparation ended the one before. */
+juce::int64 nextNameTime()
+{
+    static std::atomic<juce::int64> lastGiven { 0 };
+    const auto now = juce::Time::currentTimeMillis();
+    auto last = lastGiven.load();
+    juce::int64 next;
+    do
+        next = juce::jmax (now, last + 1);
+    while (! lastGiven.compare_exchange_weak (last, next));
+    return next;
+}
+
 juce::String makeTempFileName (const void* owner)
 {
-    return temporaryPrefix + juce::String (juce::Time::currentTimeMillis()) + "_"
+    return temporaryPrefix + juce::String (nextNameTime()) + "_"
            + juce::String::toHexString ((juce::pointer_sized_int) owner) + temporarySuffix;
 }
+
+/** Claims a new temporary take file in the folder, passing over names that are on disk already (a
+    crash leftover, or another process's take); nothing when none could be claimed. */
+std::unique_ptr<platform::FileClaim> claimNewTakeFile (const juce::File& folder, const void* owner, juce::File& file)
+{
+    for (int attempt = 0; attempt < nameAttempts; ++attempt)
+    {
+        file = folder.getChildFile (makeTempFileName (owner));
+        if (file.exists())
+            continue;
+
+        // Taken as the file is created, so no other instance ever sees it unclaimed and takes it
+        // for a crash leftover; another process creating the same name at once keeps it.
+        auto claim = std::make_unique<platform::FileClaim> (file, platform::FileClaim::Opening::createIfMissing);
+        if (claim->isHeld())
+            return claim;
+    }
+    return nullptr;
+}
 } // namespace
+
+std::unique_ptr<juce::OutputStream> VaultRecorder::openFileStream (const juce::File& file)
+{
+    // The smallest buffer there is: only the header's few bytes wait in it.
+    auto stream = std::make_unique<juce::FileOutputStream> (file, 16);
+    if (stream->failedToOpen() || ! stream->setPosition (0) || stream->truncate().failed())
+        return nullptr;
+    return stream;
+}
 
 bool VaultRecorder::isTemporaryTakeName (const juce::String& fileName)
 {
@@ -81,18 +127,19 @@ juce::String VaultRecorder::startTake (const juce::File& vaultFolder, juce::Audi
     if (const auto created = platform::ensureDirectory (vaultFolder); created.failed())
         return created.getErrorMessage();
 
-    // The claim is taken as the file is created, so no other instance ever sees it unclaimed and
-    // takes it for a crash leftover.
-    const auto file = vaultFolder.getChildFile (makeTempFileName (this));
-    auto fileClaim = std::make_unique<platform::FileClaim> (file, platform::FileClaim::Opening::createIfMissing);
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! fileClaim->isHeld() || stream->failedToOpen() || ! stream->setPosition (0) || stream->truncate().failed())
+    juce::File file;
+    auto fileClaim = claimNewTakeFile (vaultFolder, this, file);
+    if (fileClaim == nullptr)
+        return "Could not open the take file";
+
+    auto fileStream = openTakeFile (file);
+    if (fileStream == nullptr)
     {
-        stream.reset();
-        if (fileClaim->isHeld())
-            file.deleteFile();
+        file.deleteFile();
         return "Could not open the take file";
     }
+    auto takeStatus = std::make_shared<TakeStream::Status>();
+    auto stream = std::make_unique<TakeStream> (std::move (fileStream), takeStatus);
 
     std::unique_ptr<juce::AudioFormatWriter> wavWriter (
         wavFormat.createWriterFor (stream.get(), rate, juce::AudioChannelSet::stereo(), takeBits, {}, 0));
@@ -113,6 +160,8 @@ juce::String VaultRecorder::startTake (const juce::File& vaultFolder, juce::Audi
     jassert (writer == nullptr);
     writer = std::move (threaded);
     claim = std::move (fileClaim);
+    status = std::move (takeStatus);
+    liveStatus = status.get();
     tempFile = file;
 
     maxSamples.store ((int) juce::jmin (maxTakeSeconds * rate, maxTakeSamples));
@@ -146,6 +195,8 @@ void VaultRecorder::discardAbortedTake()
     closeWriter();
     tempFile.deleteFile();
     claim.reset();
+    status.reset();
+    liveStatus = nullptr;
     state.store (idle);
 }
 
@@ -162,9 +213,12 @@ VaultRecorder::EndedTake VaultRecorder::handOver (int fadeOutFrames)
     EndedTake take;
     take.writer = std::move (writer);
     take.claim = std::move (claim);
+    take.status = std::move (status);
+    liveStatus = nullptr;
     take.file = tempFile;
     take.frames = writtenSamples.load();
     take.fadeOutFrames = fadeOutFrames;
+    take.rampLength = rampLength;
     stopAt.store (-1);
     state.store (idle);
     return take;
@@ -193,6 +247,13 @@ void VaultRecorder::pushBlock (const float* left, const float* right, int numSam
     auto* target = activeWriter.load();
     if (target == nullptr)
         return;
+
+    // What the disk did not take is gone: the take ends with what it holds.
+    if (liveStatus->writeFailed.load())
+    {
+        end();
+        return;
+    }
 
     const int written = writtenSamples.load();
     const int limit = maxSamples.load();
@@ -267,9 +328,12 @@ void VaultRecorder::endIfDone() noexcept
     const bool stopReached = stopRequested.load() && stopPosition >= 0 && written >= juce::jmin (limit, stopPosition);
 
     if (written >= limit || stopReached)
-    {
-        stopAt.store (-1);
-        state.store (abortRequested.load() ? aborted : finished);
-    }
+        end();
+}
+
+void VaultRecorder::end() noexcept
+{
+    stopAt.store (-1);
+    state.store (abortRequested.load() ? aborted : finished);
 }
 } // namespace qv

@@ -4,11 +4,13 @@
 // pushes blocks into a threaded writer's FIFO; the Vault IO thread writes them to disk. The
 // message thread opens a take and asks it to stop; a take that has ended is handed over, writer and
 // all, to be closed and moved into the Vault off the audio and message threads.
+#include "engine/TakeStream.h"
 #include "platform/Platform.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace qv
@@ -31,9 +33,11 @@ public:
     {
         std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writer;
         std::unique_ptr<platform::FileClaim> claim; // marks the file as a live take until it is filed
+        std::shared_ptr<TakeStream::Status> status; // whether the disk took every write
         juce::File file;
         int frames = 0;        // frames the audio thread passed on
         int fadeOutFrames = 0; // a take cut off where it was still needs its fade-out over these
+        int rampLength = 0;    // the take's fade length, for a take that the disk cut short
 
         bool exists() const noexcept { return file != juce::File(); }
     };
@@ -62,6 +66,14 @@ public:
         take (no audio yet); a recording take ends where it is, to be faded out when it is filed; a
         recording or finished take is handed over. The state is idle afterwards. */
     EndedTake endTakeInProgress();
+
+    /** Opens the take file's stream at its start, emptied; nothing when it cannot. Tests give one
+        that stops taking data part of the way, as a disk that fills up does. */
+    std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)> openTakeFile = openFileStream;
+
+    /** The stream the recorder writes a take file through: data goes to the disk as it comes, so
+        that a write the disk does not take is seen by that write itself. */
+    static std::unique_ptr<juce::OutputStream> openFileStream (const juce::File& file);
 
     /** Message thread. Opens a new take file in the folder: error text, "" on success. */
     juce::String startTake (const juce::File& vaultFolder);
@@ -104,10 +116,13 @@ private:
     void closeWriter();
     void writeFaded (const float* left, const float* right, int start, int count, int end) noexcept;
     void endIfDone() noexcept;
+    void end() noexcept;
 
     std::atomic<juce::AudioFormatWriter::ThreadedWriter*> activeWriter { nullptr };
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writer;
     std::unique_ptr<platform::FileClaim> claim;
+    std::shared_ptr<TakeStream::Status> status;
+    const TakeStream::Status* liveStatus = nullptr; // the audio thread's view of status
     juce::TimeSliceThread* ioThread = nullptr;
     juce::File tempFile;
     juce::AudioBuffer<float> scratch { 2, scratchSamples };

@@ -14,7 +14,18 @@ FileBackedLibraryStore::FileBackedLibraryStore (const juce::File& file)
     reload();
 }
 
-FileBackedLibraryStore::~FileBackedLibraryStore() = default;
+// A change kept unwritten gets a last chance. A process that dies releases the named mutex, so
+// the wait ends.
+FileBackedLibraryStore::~FileBackedLibraryStore()
+{
+    if (library.unwritten.empty())
+        return;
+
+    const NamedLibraryLock::ScopedHold hold (locks.named, getProcessLock(), NamedLibraryLock::noLimit);
+    const juce::ScopedLock ownLock (locks.own);
+    if (hold.isHeld())
+        writeChange (nullptr);
+}
 
 juce::File FileBackedLibraryStore::getDefaultLibraryFile()
 {
@@ -27,13 +38,30 @@ juce::CriticalSection& FileBackedLibraryStore::getProcessLock()
     return processWideLock;
 }
 
+juce::String FileBackedLibraryStore::busyMessage()
+{
+    return "The library is busy in another instance; the change is kept and saved with the next one.";
+}
+
 //==============================================================================
 LibraryFile::ReadOutcome FileBackedLibraryStore::readFile()
 {
-    const auto outcome = libraryFile.readInto (library.tree);
+    const auto outcome = libraryFile.read (library.tree, library.image);
     if (outcome == LibraryFile::ReadOutcome::loaded)
-        library.categoryIndex.forget();
+        afterLoading();
     return outcome;
+}
+
+// What was read replaces the tree, so the changes not yet written are made again on it.
+void FileBackedLibraryStore::afterLoading()
+{
+    library.categoryIndex.forget();
+    if (library.unwritten.empty())
+        return;
+
+    for (const auto& edit : library.unwritten)
+        edit();
+    library.image.forget();
 }
 
 void FileBackedLibraryStore::reload()
@@ -42,38 +70,52 @@ void FileBackedLibraryStore::reload()
     readFile();
 }
 
-juce::Result FileBackedLibraryStore::mutate (const std::function<void()>& edit)
+juce::Result FileBackedLibraryStore::mutate (Edit edit)
 {
-    for (;;)
-    {
-        // The hand-over pause is waited out holding no lock, so that reads and the other stores
-        // of this process are not held up by it.
-        if (const auto pause = NamedLibraryLock::handOverMsLeft(); pause > 0)
-            juce::Thread::sleep (pause);
-
-        const juce::ScopedLock ownLock (locks.own);
-        const juce::ScopedLock processWide (getProcessLock());
-
-        // Another thread of this process may have released the named mutex while this one waited
-        // for the locks: the other processes' turn comes first then too.
-        if (NamedLibraryLock::handOverMsLeft() == 0)
-            return mutateLocked (edit);
-    }
+    // The wait holds none of the store's own lock, so reads carry on meanwhile.
+    const NamedLibraryLock::ScopedHold hold (locks.named, getProcessLock(), NamedLibraryLock::waitForThisThread());
+    const juce::ScopedLock ownLock (locks.own);
+    if (! hold.isHeld())
+        return keepUnwritten (std::move (edit));
+    return writeChange (&edit);
 }
 
-juce::Result FileBackedLibraryStore::mutateLocked (const std::function<void()>& edit)
+// Without the locks the file may be another process's to write: writing it now could lose that
+// process's change, so this one waits in memory for the next write.
+juce::Result FileBackedLibraryStore::keepUnwritten (Edit edit)
 {
-    const NamedLibraryLock::ScopedHold namedMutex (locks.named);
+    edit();
+    library.categoryIndex.forget();
+    library.image.forget();
+    library.unwritten.push_back (std::move (edit));
+    library.lastWriteResult = juce::Result::fail (busyMessage());
+    return library.lastWriteResult;
+}
 
+juce::Result FileBackedLibraryStore::writeChange (const Edit* edit)
+{
     auto result = juce::Result::ok();
     if (readFile() == LibraryFile::ReadOutcome::unreadable)
         result = libraryFile.moveAside();
 
-    edit();
+    if (edit != nullptr)
+    {
+        const LibraryImage::ScopedWatch watch (library.image, library.tree);
+        (*edit)();
+    }
     library.categoryIndex.forget();
 
     if (result.wasOk())
-        result = libraryFile.write (library.tree);
+        result = libraryFile.write (library.tree, library.image);
+
+    if (result.wasOk())
+        library.unwritten.clear();
+    else
+    {
+        library.image.forget();
+        if (edit != nullptr)
+            library.unwritten.push_back (*edit);
+    }
 
     library.lastWriteResult = result;
     return result;
@@ -103,7 +145,7 @@ std::optional<SampleMetadata> FileBackedLibraryStore::load (const juce::String& 
 
 juce::Result FileBackedLibraryStore::save (const juce::String& path, const SampleMetadata& metadata)
 {
-    return mutate ([&] {
+    return mutate ([this, path, metadata] {
         auto node = ensureSampleNode (library.tree, juce::File (path));
         writeRecord (node, metadata);
     });
@@ -134,7 +176,7 @@ void FileBackedLibraryStore::restoreFromValueTree (const juce::ValueTree& state)
             return;
     }
 
-    mutate ([&] {
+    mutate ([this, isNewEntry, state = state.createCopy()] {
         PathIndex index (library.tree);
         for (const auto& child : state)
         {

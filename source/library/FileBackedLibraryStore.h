@@ -27,7 +27,10 @@ struct LibraryEntry
 
 /** The sample library that every instance on the machine shares through one XML file. Every change
     takes the locks, re-reads the file, applies the change and writes the whole file back; reads are
-    answered from memory. Any thread but the audio thread; every operation takes its own locks. */
+    answered from memory. A change that cannot take the file's locks in time, or cannot be written,
+    fails but is kept: it stays in memory and is written with the next change that can write, or
+    when the store is destroyed. Any thread but the audio thread; every operation takes its own
+    locks. */
 class FileBackedLibraryStore : public MetadataStore
 {
 public:
@@ -36,6 +39,7 @@ public:
 
     /** An empty file means library.xml in the content folder. Reads the file once. */
     explicit FileBackedLibraryStore (const juce::File& file);
+    /** Writes what was kept unwritten, waiting for the file's locks as long as that takes. */
     ~FileBackedLibraryStore() override;
 
     // MetadataStore
@@ -49,15 +53,15 @@ public:
     /** Shared by every store of the process, taken after a store's own lock. */
     static juce::CriticalSection& getProcessLock();
 
-    /** Re-reads the file into memory; a missing or unreadable file leaves memory as it was. */
+    /** Re-reads the file into memory; a missing or unreadable file leaves memory as it was. Changes
+        kept unwritten are made again on what was read. */
     void reload();
 
-    /** The write path: locks, re-read, edit, write, unlock. Fails when the file could not be
-        written (the change then stays in memory only). */
-    juce::Result mutate (const std::function<void()>& edit);
-
-    /** The outcome of the last write, also for operations that return nothing (save). */
+    /** The outcome of the last write, also for operations that return nothing (restoring). */
     juce::Result getLastWriteResult() const;
+
+    /** The failure of a change that could not take the file's locks in time. */
+    static juce::String busyMessage();
 
     juce::File getLibraryFile() const { return libraryFile.getFile(); }
 
@@ -82,11 +86,20 @@ public:
     static std::optional<SampleMetadata> metadataFromNode (const juce::ValueTree& node);
 
 private:
-    juce::Result mutateLocked (const std::function<void()>& edit);
-    LibraryFile::ReadOutcome readFile();
+    /** One change of the tree. It may be made again later, on the file as it is then, when it
+        cannot be written now: it holds copies of what it needs. */
+    using Edit = std::function<void()>;
 
-    /** Every change takes these in this order and releases them in reverse: own, then
-        getProcessLock(), then named. Reads take own alone. */
+    /** The write path: locks, re-read, edit, write, unlock. Fails when the locks could not be had in
+        time or the file could not be written; the change is kept either way. */
+    juce::Result mutate (Edit edit);
+    juce::Result keepUnwritten (Edit edit);
+    juce::Result writeChange (const Edit* edit);
+    LibraryFile::ReadOutcome readFile();
+    void afterLoading();
+
+    /** A change takes getProcessLock(), then named (waiting for both within one wait), then own,
+        and releases them in reverse. Reads take own alone, so they never wait for another process. */
     struct Locks
     {
         juce::CriticalSection own;
@@ -99,6 +112,8 @@ private:
         juce::ValueTree tree;
         juce::Result lastWriteResult = juce::Result::ok();
         mutable CategoryIndex categoryIndex;
+        LibraryImage image;
+        std::vector<Edit> unwritten; // made in memory, not yet in the file, in order
     };
 
     const LibraryFile libraryFile; // fixed at construction, read without a lock

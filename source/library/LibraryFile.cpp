@@ -2,7 +2,6 @@
 
 #include "library/LibraryNodes.h"
 #include "platform/FileReading.h"
-#include "platform/Platform.h"
 
 #include <cstdio>
 
@@ -19,10 +18,27 @@ bool renameFile (const juce::File& from, const juce::File& to)
 #endif
 }
 
-juce::Result writeTreeTo (const juce::File& target, const juce::ValueTree& library)
+/** The bytes of the whole file, as JUCE's XmlElement writes them; the layout stays empty for a
+    tree only JUCE's own writer writes that way. */
+std::string bytesOf (const juce::ValueTree& library, libraryxml::Layout& layout, const LibraryImage& image)
 {
+    std::string bytes;
+    bytes.reserve (image.size() + image.size() / 8);
+    const auto unchanged = image.unchangedFor (library);
+    if (libraryxml::write (library, bytes, layout, &unchanged))
+        return bytes;
+
     const auto xml = library.createXml();
     if (xml == nullptr)
+        return {};
+    juce::MemoryOutputStream out;
+    xml->writeTo (out);
+    return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
+}
+
+juce::Result writeBytesTo (const juce::File& target, const std::string& bytes)
+{
+    if (bytes.empty())
         return juce::Result::fail ("Could not write " + target.getFullPathName());
 
     juce::TemporaryFile temporary (target);
@@ -31,7 +47,7 @@ juce::Result writeTreeTo (const juce::File& target, const juce::ValueTree& libra
         if (! out.openedOk())
             return juce::Result::fail ("Could not write " + target.getFullPathName());
 
-        xml->writeTo (out);
+        out.write (bytes.data(), bytes.size());
         out.flush();
         if (out.getStatus().failed())
             return juce::Result::fail ("Could not write " + target.getFullPathName());
@@ -44,15 +60,22 @@ juce::Result writeTreeTo (const juce::File& target, const juce::ValueTree& libra
 
     return juce::Result::fail ("Could not write " + target.getFullPathName());
 }
+
+// 50,000 samples, the most an import adds, take about 30 MB: a file far beyond that is no
+// library, and reading it whole could take all the memory there is.
+constexpr juce::int64 maxLibraryBytes = 256 * 1024 * 1024;
 } // namespace
+
+// Anything at the path but a folder counts as a file: what is no regular file is then found
+// unreadable and kept aside instead of being replaced.
+bool LibraryFile::isAbsent() const
+{
+    return file.getFullPathName().isEmpty() || ! file.exists() || file.isDirectory();
+}
 
 LibraryFile::ReadOutcome LibraryFile::readInto (juce::ValueTree& library, juce::String* whyUnreadable) const
 {
-    // 50,000 samples, the most an import adds, take about 30 MB: a file far beyond that is no
-    // library, and reading it whole could take all the memory there is.
-    constexpr juce::int64 maxLibraryBytes = 256 * 1024 * 1024;
-
-    if (file.getFullPathName().isEmpty() || ! file.exists() || file.isDirectory())
+    if (isAbsent())
         return ReadOutcome::noFile;
 
     // Parsed from text, so that no entity the document declares makes the parser open more files.
@@ -90,7 +113,7 @@ juce::Result LibraryFile::moveAside() const
     return juce::Result::fail ("Could not move aside the unreadable " + file.getFullPathName());
 }
 
-juce::Result LibraryFile::write (const juce::ValueTree& library) const
+juce::Result LibraryFile::write (const juce::ValueTree& library, LibraryImage& image) const
 {
     // The new file takes the old one's place by a rename, which asks only for the folder's
     // permission: a library the user made read-only would be replaced without a word.
@@ -98,6 +121,36 @@ juce::Result LibraryFile::write (const juce::ValueTree& library) const
         return juce::Result::fail ("Could not write " + file.getFullPathName());
 
     file.getParentDirectory().createDirectory();
-    return writeTreeTo (file, library);
+    libraryxml::Layout layout;
+    auto bytes = bytesOf (library, layout, image);
+    const auto written = writeBytesTo (file, bytes);
+    if (written.wasOk() && ! layout.childStarts.empty())
+        image.take (std::move (bytes), std::move (layout), library);
+    else
+        image.forget();
+    return written;
+}
+
+LibraryFile::ReadOutcome LibraryFile::read (juce::ValueTree& library, LibraryImage& image) const
+{
+    if (isAbsent())
+        return ReadOutcome::noFile;
+
+    std::string bytes;
+    if (platform::readRegularFile (file, maxLibraryBytes, bytes).wasOk())
+    {
+        switch (image.refresh (std::move (bytes), library))
+        {
+            case LibraryImage::Refresh::unchanged: return ReadOutcome::unchanged;
+            case LibraryImage::Refresh::updated:
+                for (auto child : library)
+                    limitNamesAndPaths (child);
+                return ReadOutcome::loaded;
+            case LibraryImage::Refresh::notOurs: break;
+        }
+    }
+
+    image.forget();
+    return readInto (library);
 }
 } // namespace qv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/LibraryImage.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace qv
@@ -14,7 +16,8 @@ public:
     {
         noFile,
         loaded,
-        unreadable
+        unreadable,
+        unchanged // the file is what the image says, and so is the tree
     };
 
     explicit LibraryFile (const juce::File& location) : file (location) {}
@@ -29,11 +32,18 @@ public:
     /** Keeps an unreadable file beside the new one, under a name of its own. */
     juce::Result moveAside() const;
 
+    /** As readInto, with the store's image of the file: reads only the children that changed
+        since the image was taken, and the image takes the bytes read. A file not of the form the
+        store writes is read by readInto itself. */
+    ReadOutcome read (juce::ValueTree& library, LibraryImage& image) const;
+
     /** Writes the whole library, creating the file's folder when needed; a file the user may not
-        write is left as it is and the write fails. */
-    juce::Result write (const juce::ValueTree& library) const;
+        write is left as it is and the write fails; the image takes what was written. */
+    juce::Result write (const juce::ValueTree& library, LibraryImage& image) const;
 
 private:
+    bool isAbsent() const;
+
     juce::File file;
 };
 } // namespace qv

@@ -20,7 +20,7 @@ juce::Result FileBackedLibraryStore::importFolder (const juce::File& folder, con
     const auto files = findFilesMatching (folder, wildcard);
     const auto folderPath = folder.getFullPathName();
 
-    const auto written = mutate ([&] {
+    const auto written = mutate ([this, files, folderPath] {
         auto& tree = library.tree;
         const auto hasRoot = std::any_of (tree.begin(), tree.end(), [&] (const juce::ValueTree& child) {
             return child.hasType (LibraryIds::rootDir) && pathOf (child) == folderPath;
@@ -92,7 +92,7 @@ juce::Result FileBackedLibraryStore::rescan (const juce::String& wildcard)
     for (const auto& path : samplePaths)
         fileExists.emplace (path, namesExistingFile (path));
 
-    return mutate ([&] {
+    return mutate ([this, filesOfRoot = std::move (filesOfRoot), fileExists = std::move (fileExists)] {
         auto& tree = library.tree;
         PathIndex index (tree);
         CategoryNames categories;
@@ -139,7 +139,7 @@ juce::Result FileBackedLibraryStore::rescan (const juce::String& wildcard)
 
 juce::Result FileBackedLibraryStore::removeSample (const juce::String& path)
 {
-    return mutate ([&] {
+    return mutate ([this, path] {
         if (auto node = findSampleNode (library.tree, path); node.isValid())
             library.tree.removeChild (node, nullptr);
     });
@@ -147,7 +147,7 @@ juce::Result FileBackedLibraryStore::removeSample (const juce::String& path)
 
 juce::Result FileBackedLibraryStore::clearLibrary()
 {
-    return mutate ([&] {
+    return mutate ([this] {
         auto& tree = library.tree;
         for (auto i = tree.getNumChildren(); --i >= 0;)
         {
@@ -166,7 +166,7 @@ juce::Result FileBackedLibraryStore::setFavourite (const juce::String& path, boo
 {
     const auto seedRoot = load (path).has_value() ? SampleMetadata().rootNote : rootNoteOfUnsavedFile (path);
 
-    return mutate ([&] {
+    return mutate ([this, path, favourite, seedRoot] {
         auto node = ensureSampleNode (library.tree, juce::File (path));
         auto record = metadataFromNode (node);
         if (! record.has_value())

@@ -96,7 +96,7 @@ std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file)
 }
 #endif
 
-juce::Result readRegularTextFile (const juce::File& file, juce::int64 maxBytes, juce::String& text)
+juce::Result readRegularFile (const juce::File& file, juce::int64 maxBytes, std::string& bytes)
 {
     const auto path = file.getFullPathName();
     if (path.isEmpty() || ! file.exists())
@@ -113,12 +113,35 @@ juce::Result readRegularTextFile (const juce::File& file, juce::int64 maxBytes, 
         return tooLarge;
 
     // The size the file reports is not the only bound: files of /proc report none and still hold data.
-    juce::MemoryOutputStream contents;
-    const auto copied = contents.writeFromInputStream (*stream, maxBytes + 1);
-    if (copied > maxBytes)
+    // One byte past what the file reports shows whether it holds more.
+    const auto limit = (size_t) maxBytes + 1;
+    bytes.resize (juce::jmin (limit, (size_t) juce::jmax ((juce::int64) 0, stream->getTotalLength()) + 1));
+    size_t filled = 0;
+    for (;;)
+    {
+        if (filled == bytes.size())
+        {
+            if (filled >= limit)
+                return tooLarge;
+            bytes.resize (juce::jmin (limit, juce::jmax (filled * 2, (size_t) 65536)));
+        }
+        const auto got = stream->read (bytes.data() + filled, (int) juce::jmin (bytes.size() - filled, (size_t) 1 << 30));
+        if (got <= 0)
+            break;
+        filled += (size_t) got;
+    }
+    if (filled > (size_t) maxBytes)
         return tooLarge;
-
-    text = juce::String::createStringFromData (contents.getData(), (int) contents.getDataSize());
+    bytes.resize (filled);
     return juce::Result::ok();
+}
+
+juce::Result readRegularTextFile (const juce::File& file, juce::int64 maxBytes, juce::String& text)
+{
+    std::string bytes;
+    const auto read = readRegularFile (file, maxBytes, bytes);
+    if (read.wasOk())
+        text = juce::String::createStringFromData (bytes.data(), (int) bytes.size());
+    return read;
 }
 } // namespace qv::platform

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <string>
 
 // Reading the files that users' folders, presets, states and libraries name. Only regular files
 // are ever opened: a FIFO blocks the open until someone writes to it, and a device such as
@@ -18,6 +19,11 @@ bool isRegularFile (const juce::File& file);
     The open never waits: the file is opened without blocking and checked once it is open, so a
     FIFO put in its place a moment earlier is refused as well. */
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file);
+
+/** The bytes of a regular file of at most maxBytes bytes. Fails with "File not found: ", "Not a
+    regular file: ", "File too large (over N): " or "Could not read ", each followed by the full
+    path. */
+juce::Result readRegularFile (const juce::File& file, juce::int64 maxBytes, std::string& bytes);
 
 /** The whole of a regular file of at most maxBytes bytes, decoded as juce::File::loadFileAsString
     decodes it. Fails with "File not found: ", "Not a regular file: ", "File too large (over N): "

@@ -56,7 +56,7 @@ struct VaultParts
     TakeFinaliser finaliser { thread };
     std::vector<TakeInfo> takes;
     VaultSettings settings;
-    juce::String pendingMessage;
+    FiledTake pendingMessage; // the take last filed, until the editor takes it
 };
 
 /** What the audio thread uses: the engine, the character stage, the output gain and the

@@ -63,7 +63,7 @@ void QuorvelProcessor::recoverCrashedTakes()
         return;
 
     listTakes (vaultData.takes);
-    vaultData.pendingMessage = kept[kept.size() - 1];
+    vaultData.pendingMessage = { kept[kept.size() - 1], false };
 }
 
 void QuorvelProcessor::runStartupHooks()

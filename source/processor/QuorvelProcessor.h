@@ -126,8 +126,9 @@ public:
         thread, which moves it into the Vault as a numbered 48 kHz take, and announces the takes
         filed since the last call. Takes stateLock. */
     void finaliseTake();
-    /** The path of the take last moved into the Vault ("" when none); emptied. */
-    juce::String takePendingMessage();
+    /** The take last moved into the Vault (an empty path when none, or when the disk cut it short
+        before anything of it could be kept); emptied. */
+    FiledTake takePendingMessage();
     /** The Vault's entries as last listed. Takes stateLock. */
     std::vector<TakeInfo> getTakes() const;
     /** The Vault's format and kit scale, kept with the host state. Takes stateLock. */

@@ -118,17 +118,21 @@ juce::ValueTree QuorvelProcessor::createStateTree (bool includeSession)
 
 bool QuorvelProcessor::restoreFromStateTree (const juce::ValueTree& tree, bool fromSession)
 {
-    const juce::ScopedLock lock (stateLock);
-
     if (! tree.isValid() || ! tree.hasType (StateIds::quorvel))
         return false;
+
+    // The library may wait for another instance to finish with its file. The store takes its own
+    // locks, so stateLock is not held meanwhile and the message thread's timers carry on; the
+    // sample below then finds its records.
+    libraryStore.restoreFromValueTree (tree.getChildWithName (MetadataIds::sampleMetadataStore));
+
+    const juce::ScopedLock lock (stateLock);
 
     if (fromSession)
         restoreSessionValues (tree);
 
     // Parameters first, so the sample below is built with the restored reverse switch.
     restoreParameters (apvts, tree.getChildWithName (apvts.state.getType()));
-    libraryStore.restoreFromValueTree (tree.getChildWithName (MetadataIds::sampleMetadataStore));
     restoreSample (tree.getChildWithName (StateIds::currentSample));
     bumpSampleGeneration();
     return true;

@@ -1,6 +1,7 @@
 #include "processor/TakeFinaliser.h"
 
 #include "platform/Platform.h"
+#include "processor/WavLengths.h"
 
 namespace qv
 {
@@ -28,12 +29,12 @@ void TakeFinaliser::add (TakeToFile take)
     thread.moveToFrontOfQueue (this);
 }
 
-juce::StringArray TakeFinaliser::takeFiledPaths()
+std::vector<FiledTake> TakeFinaliser::takeFiled()
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    auto paths = filedPaths;
-    filedPaths.clear();
-    return paths;
+    auto taken = std::move (filed);
+    filed.clear();
+    return taken;
 }
 
 void TakeFinaliser::waitUntilDone()
@@ -54,30 +55,35 @@ int TakeFinaliser::useTimeSlice()
         filing = true;
     }
 
-    const auto path = fileTake (job);
+    const auto result = fileTake (job);
     job = {}; // releases the claim only once the recording is in its place or gone
 
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        if (path.isNotEmpty())
-            filedPaths.add (path);
+        if (result.path.isNotEmpty() || result.cutShort)
+            filed.push_back (result);
         filing = false;
     }
     done.notify_all();
     return 0;
 }
 
-// The path of the file made, or "" when the take was dropped.
-juce::String TakeFinaliser::fileTake (TakeToFile& job)
+// What became of the take: the file made, or none when it was dropped.
+FiledTake TakeFinaliser::fileTake (TakeToFile& job)
 {
     auto& take = job.take;
     take.writer.reset(); // writes out what its buffer still holds and completes the file
 
+    // A take the disk cut short ends where the disk stopped taking it, and still fades out there.
+    const bool cutShort = take.status != nullptr && take.status->writeFailed.load();
+    const auto fadeOutFrames = cutShort ? juce::jmax (take.fadeOutFrames, take.rampLength) : take.fadeOutFrames;
+
     const auto& recording = take.file;
+    fitWavLengthsToData (recording);
     if (! platform::isExistingFile (recording) || take.frames < 1 || platform::ensureDirectory (job.vaultFolder).failed())
     {
         recording.deleteFile();
-        return {};
+        return { {}, cutShort };
     }
 
     int number = 0;
@@ -92,15 +98,15 @@ juce::String TakeFinaliser::fileTake (TakeToFile& job)
         destination.create();
     }
 
-    if (convert (destination, recording, job.settings, take.fadeOutFrames).isEmpty())
+    if (convert (destination, recording, job.settings, fadeOutFrames).isEmpty())
     {
         recording.deleteFile();
-        return destination.getFullPathName();
+        return { destination.getFullPathName(), cutShort };
     }
 
     // The recording is the only copy of the take: keep it where the user sees it, under a name that
     // says it is not in the Vault's format.
     destination.deleteFile();
-    return keepUnconvertedTake (recording, job.vaultFolder, job.baseName, number).getFullPathName();
+    return { keepUnconvertedTake (recording, job.vaultFolder, job.baseName, number).getFullPathName(), cutShort };
 }
 } // namespace qv

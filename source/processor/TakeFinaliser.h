@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace qv
 {
@@ -20,6 +21,14 @@ struct TakeToFile
     juce::File vaultFolder;
     juce::String baseName;
     VaultSettings settings;
+};
+
+/** A take that was filed: the file made (a Vault take, or the recording kept unconverted when the
+    conversion failed; empty when nothing of it could be kept), and whether the disk cut it short. */
+struct FiledTake
+{
+    juce::String path;
+    bool cutShort = false;
 };
 
 class TakeFinaliser : private juce::TimeSliceClient
@@ -34,9 +43,8 @@ public:
     /** Any thread but the audio thread: queues a take to be filed. */
     void add (TakeToFile take);
 
-    /** Message thread: the paths of the files made since the last call (each a Vault take, or the
-        recording kept unconverted when the conversion failed). */
-    juce::StringArray takeFiledPaths();
+    /** Message thread: the takes filed since the last call. */
+    std::vector<FiledTake> takeFiled();
 
     /** Waits until every queued take is filed, however long that takes: the destructor of whoever
         owns the takes' folder and writers must not run ahead of it. The IO thread must be running. */
@@ -50,14 +58,14 @@ public:
 
 private:
     int useTimeSlice() override;
-    juce::String fileTake (TakeToFile& job);
+    FiledTake fileTake (TakeToFile& job);
 
     juce::TimeSliceThread& thread;
     std::mutex mutex;
     std::condition_variable done;
     std::deque<TakeToFile> queue;
     bool filing = false;
-    juce::StringArray filedPaths;
+    std::vector<FiledTake> filed;
 
     JUCE_DECLARE_NON_COPYABLE (TakeFinaliser)
 };

@@ -2,6 +2,7 @@
 
 #include "engine/VaultRecorder.h"
 #include "platform/Platform.h"
+#include "processor/WavLengths.h"
 
 #include <cmath>
 
@@ -190,6 +191,9 @@ juce::StringArray recoverLeftoverTakes (const juce::File& vaultFolder, const juc
         const platform::FileClaim claim (leftover, platform::FileClaim::Opening::existingOnly);
         if (! claim.isHeld())
             continue;
+
+        // Its header is as it was at its last update, behind the audio that came after.
+        fitWavLengthsToData (leftover);
 
         const juce::ScopedLock naming (getTakeNamingLock());
         std::vector<TakeInfo> list;

@@ -2,6 +2,8 @@
 
 #include "processor/VaultFiles.h"
 
+#include <utility>
+
 namespace qv
 {
 juce::String QuorvelProcessor::startVaultTake()
@@ -16,12 +18,10 @@ void QuorvelProcessor::requestVaultStop()
     vaultData.recorder.requestStop();
 }
 
-juce::String QuorvelProcessor::takePendingMessage()
+FiledTake QuorvelProcessor::takePendingMessage()
 {
     const juce::ScopedLock lock (stateLock);
-    auto message = vaultData.pendingMessage;
-    vaultData.pendingMessage.clear();
-    return message;
+    return std::exchange (vaultData.pendingMessage, {});
 }
 
 void QuorvelProcessor::finaliseTake()
@@ -61,11 +61,14 @@ void QuorvelProcessor::fileEndedTake (VaultRecorder::EndedTake take)
 
 void QuorvelProcessor::publishFiledTakes()
 {
-    const auto filed = vaultData.finaliser.takeFiledPaths();
-    if (filed.isEmpty())
+    const auto filed = vaultData.finaliser.takeFiled();
+    if (filed.empty())
         return;
 
+    // One message for the tick: the last take, cut short when any of them was.
     listTakes (vaultData.takes);
-    vaultData.pendingMessage = filed[filed.size() - 1];
+    vaultData.pendingMessage = filed.back();
+    for (const auto& take : filed)
+        vaultData.pendingMessage.cutShort = vaultData.pendingMessage.cutShort || take.cutShort;
 }
 } // namespace qv

@@ -193,10 +193,10 @@ void LibraryPanel::rightClickRow (const LibraryRow& row)
 
     if (row.entry.path == confirm.pendingRemovePath)
     {
-        store().removeSample (row.entry.path);
+        const auto removed = store().removeSample (row.entry.path);
         resetPendingConfirm();
         rebuildRows();
-        status (library::removed);
+        status (removed.failed() ? removed.getErrorMessage() : library::removed);
         return;
     }
 
@@ -289,10 +289,10 @@ void LibraryPanel::clickClear()
 
     if (confirm.clearArmed)
     {
-        store().clearLibrary();
+        const auto cleared = store().clearLibrary();
         resetPendingConfirm();
         rebuildRows();
-        status (library::cleared);
+        status (cleared.failed() ? cleared.getErrorMessage() : library::cleared);
         return;
     }
 
@@ -325,9 +325,9 @@ void LibraryPanel::importChosenFolder (const juce::File& folder)
 
 void LibraryPanel::rescan()
 {
-    store().rescan (audioWildcard());
+    const auto rescanned = store().rescan (audioWildcard());
     rebuildRows();
-    status (library::rescanned);
+    status (rescanned.failed() ? rescanned.getErrorMessage() : library::rescanned);
 }
 
 void LibraryPanel::toggleFavourite()
@@ -338,7 +338,9 @@ void LibraryPanel::toggleFavourite()
 
     const auto saved = store().load (path);
     const bool favourite = ! (saved.has_value() && saved->favorite);
-    store().setFavourite (path, favourite);
+    const auto set = store().setFavourite (path, favourite);
     rebuildRows();
+    if (set.failed())
+        status (set.getErrorMessage());
 }
 } // namespace qv

@@ -31,6 +31,9 @@ public:
     std::function<void (const juce::File&)> onLoad;
     /** Hands the editor a text for its status line. */
     std::function<void (const juce::String&)> onStatus;
+    /** Hands the editor a text for its status line in the error colour: news that something the
+        user asked for did not happen as asked. */
+    std::function<void (const juce::String&)> onErrorStatus;
     /** Tells the editor that a command of the panel replaced the loaded sample (collecting loads
         the collected copy); the command's text follows. */
     std::function<void()> onSampleReplaced;
@@ -103,6 +106,7 @@ private:
     void switchBits();
     void stepKitScale();
     void report (const juce::String& text);
+    void reportError (const juce::String& text);
 
     void setupLabels();
     void setupButtons();

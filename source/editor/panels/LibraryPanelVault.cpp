@@ -91,10 +91,13 @@ void LibraryPanel::pollVaultState()
         updateVaultButtons();
     }
 
-    // Taken even when nobody listens, so that an old take is not announced later.
+    // Taken even when nobody listens, so that an old take is not announced later. A take cut short
+    // is never announced as vaulted.
     const auto filed = processor.takePendingMessage();
-    if (filed.isNotEmpty())
-        report (vault::vaulted (filed));
+    if (filed.cutShort)
+        reportError (vault::cutShort);
+    else if (filed.path.isNotEmpty())
+        report (vault::vaulted (filed.path));
 }
 
 void LibraryPanel::toggleTake()
@@ -157,5 +160,11 @@ void LibraryPanel::report (const juce::String& text)
 {
     if (onStatus != nullptr)
         onStatus (text);
+}
+
+void LibraryPanel::reportError (const juce::String& text)
+{
+    if (onErrorStatus != nullptr)
+        onErrorStatus (text);
 }
 } // namespace qv

@@ -8,6 +8,8 @@ namespace qv::vault
 inline constexpr const char* recordText = "VAULT REC";
 inline constexpr const char* takeStopped = "TAKE STOPPED / CUTTING TO 48K";
 inline constexpr const char* rolling = "VAULT ROLLING / PLAY - CLICK AGAIN TO STOP";
+/** A take the disk stopped taking: it ended there, with what reached the disk. */
+inline constexpr const char* cutShort = "TAKE CUT SHORT / DISK WRITE FAILED";
 
 /** The record button while a take rolls: "STOP m:ss" of the whole seconds recorded. */
 juce::String clockText (double seconds);

@@ -343,6 +343,45 @@ TEST_F (LibraryPanelTest, headersNeverArmAndALeftClickDisarms)
     EXPECT_EQ (one.rows().size(), 5);
 }
 
+// A change the library file did not take is never announced as done: the panel shows why.
+TEST_F (LibraryPanelTest, aChangeTheLibraryFileDidNotTakeShowsWhyInsteadOfDone)
+{
+    // A library file that can never be written: a plain file stands where its folder should be.
+    const auto blocker = library.folder.file ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("in the way"));
+    const auto libraryFile = blocker.getChildFile ("library.xml");
+    const ScopedEnvironment unwritable { "QUORVEL_LIBRARY_FILE", libraryFile.getFullPathName() };
+    PanelInstance broken;
+    const auto whyNot = "Could not write " + libraryFile.getFullPathName();
+
+    broken.import (library.samples());
+    EXPECT_EQ (broken.lastStatus(), whyNot);
+    ASSERT_EQ (broken.rowOf ("sample:Snare"), 3) << "the import is kept in memory";
+    ASSERT_TRUE (broken.processor.loadSampleFile (kick).wasOk());
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "favourite", [&] { broken.click ("FAVORITE"); } },
+        { "remove",
+          [&] {
+              broken.rightClick (broken.rowOf ("sample:Snare"));
+              broken.rightClick (broken.rowOf ("sample:Snare"));
+          } },
+        { "rescan", [&] { broken.click ("RESCAN"); } },
+        { "clear",
+          [&] {
+              broken.click ("CLEAR");
+              broken.click ("SURE?");
+          } },
+    };
+    for (const auto& [name, change] : changes)
+    {
+        broken.statuses.clear();
+        change();
+        ASSERT_FALSE (broken.statuses.isEmpty()) << name;
+        EXPECT_EQ (broken.lastStatus(), whyNot) << name;
+    }
+}
+
 TEST_F (LibraryPanelTest, clearAsksSureAndASecondClickClearsTheLibraryButKeepsTheFiles)
 {
     importAll();

@@ -11,6 +11,7 @@
 #include "editor/look/Fonts.h"
 #include "editor/panels/LibraryTexts.h"
 #include "editor/panels/VaultTexts.h"
+#include "library/FileBackedLibraryStore.h"
 
 #include <vector>
 
@@ -65,6 +66,8 @@ std::vector<status::Line> everyStatusText (const TempFolder& folder)
         { vault::channelsSwitched (false), false },
         { vault::bitsSwitched (16), false },
         { vault::bitsSwitched (24), false },
+        { vault::cutShort, true },
+        { FileBackedLibraryStore::busyMessage(), false },
     };
     for (int scale = 0; scale < 3; ++scale)
         texts.push_back ({ vault::kitScaleSwitched (scale), false });

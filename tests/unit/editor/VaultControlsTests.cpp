@@ -1,6 +1,8 @@
 // The library panel's Vault controls: the record button's clock, one announcement per take filed,
 // the format buttons writing the Vault settings that travel with the host state, printing, and
 // where the seven buttons sit.
+#include "FillingDisk.h"
+#include "ProcessorInternals.h"
 #include "ScopedEnvironment.h"
 #include "WaveformTestSupport.h"
 
@@ -186,6 +188,38 @@ TEST_F (VaultPanel, aTakeRunsItsClockAndIsAnnouncedOnceWhenFiled)
     runMessageLoop (200);
     panel.pollVaultState();
     EXPECT_EQ (statuses.size(), 1);
+    processor.releaseResources();
+}
+
+// The disk fills during the take: the editor never says it was vaulted, but that it was cut short,
+// in the error colour.
+TEST_F (VaultPanel, aTakeTheDiskCutShortIsAnnouncedAsCutShortInTheErrorColour)
+{
+    processor.prepareToPlay (rate, blockSize);
+    ASSERT_TRUE (loadAudio (processor, folder, "tone C3.wav", makeSine (261.63, rate, (int) rate * 4, 0.5f), rate));
+    internals (processor).vaultRecorder.openTakeFile = FillingDisk::opener (64 * 1024);
+    auto editor = openEditor (processor);
+    const auto controls = editor->getMirrorControls();
+
+    auto* record = dynamic_cast<juce::TextButton*> (findById (*editor, "vaultRecord"));
+    ASSERT_NE (record, nullptr);
+    click (*record);
+    for (int b = 0; b < 2000 && processor.takeSnapshot().vaultState != VaultRecorder::finished; ++b)
+    {
+        processBlocks (1, b == 0);
+        juce::Thread::sleep (1);
+    }
+    ASSERT_EQ (processor.takeSnapshot().vaultState, VaultRecorder::finished);
+
+    ASSERT_TRUE (runMessageLoopUntil (
+        [&] {
+            editor->tick();
+            return controls.status.getText() != vault::rolling;
+        },
+        10000));
+    EXPECT_EQ (controls.status.getText(), vault::cutShort);
+    EXPECT_EQ (controls.status.findColour (juce::Label::textColourId), juce::Colour (0xFFFF4500));
+    ASSERT_EQ (vaultWavs().size(), 1);
     processor.releaseResources();
 }
 

@@ -279,6 +279,66 @@ TEST (LibraryConcurrency, rescanningALargeTreeLosesNoneOfAnotherProcessesSaves)
     EXPECT_GT (rescans, 0);
 }
 
+/** A library file of count samples with their records, written by JUCE's own classes. */
+void writeLargeLibrary (const juce::File& libraryFile, int count)
+{
+    juce::ValueTree tree ("QuorvelLibrary");
+    for (int i = 0; i < count; ++i)
+    {
+        juce::ValueTree sample (MetadataIds::sample);
+        sample.setProperty (MetadataIds::path,
+                            "/q/Large/Folder " + juce::String (i / 100) + "/sample " + juce::String (i) + ".wav", nullptr);
+        sample.setProperty (LibraryIds::name, "sample " + juce::String (i), nullptr);
+        sample.setProperty (LibraryIds::category, "Folder " + juce::String (i / 100), nullptr);
+        sample.setProperty (MetadataIds::uuid, juce::Uuid().toString(), nullptr);
+        SampleMetadata record;
+        record.rootNote = 36 + i % 48;
+        writeMetadataProperties (sample, record);
+        tree.appendChild (sample, nullptr);
+    }
+    ASSERT_TRUE (tree.createXml()->writeTo (libraryFile));
+}
+
+TEST (LibraryConcurrency, writersKeptWaitingPastTheWaitLoseNoneOfALargeLibrary)
+{
+    // A large library, several writers in processes of their own, and a process that keeps the file
+    // locked for longer than a change waits, three times: every writer's saves meet a busy file.
+    constexpr int samplesBefore = 50000, writers = 5, savesEach = 6;
+    TempFolder folder;
+    const auto libraryFile = folder.file ("library.xml");
+    writeLargeLibrary (libraryFile, samplesBefore);
+    if (HasFatalFailure())
+        return;
+
+    LockHolder holder (NamedLibraryLock::waitMs + 500, 3);
+    ASSERT_TRUE (holder.waitUntilHeld());
+    juce::OwnedArray<juce::ChildProcess> processes;
+    for (int w = 0; w < writers; ++w)
+        ASSERT_TRUE (processes.add (new juce::ChildProcess())
+                         ->start (juce::StringArray { juce::String (QV_LIBRARY_WRITER), libraryFile.getFullPathName(),
+                                                      folder.file ("writer " + juce::String (w)).getFullPathName(),
+                                                      juce::String (savesEach) },
+                                  juce::ChildProcess::wantStdOut));
+
+    int kept = 0;
+    for (auto* process : processes)
+    {
+        const auto output = process->readAllProcessOutput();
+        ASSERT_TRUE (process->waitForProcessToFinish (300000));
+        EXPECT_EQ (process->getExitCode(), 0u) << output;
+        kept += output.fromFirstOccurrenceOf ("kept ", false, false).getIntValue();
+    }
+    EXPECT_TRUE (holder.finish());
+
+    EXPECT_GT (kept, 0) << "no save met the busy file";
+    const auto xml = readLibraryXml (libraryFile);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), samplesBefore + writers * savesEach);
+    for (int w = 0; w < writers; ++w)
+        expectAllRecords (libraryFile, folder.file ("writer " + juce::String (w)), savesEach);
+    EXPECT_EQ (countTemporaryFiles (libraryFile), 0);
+}
+
 TEST (LibraryConcurrency, changeInAnotherProcessIsSeenAtTheNextChange)
 {
     TempFolder folder;

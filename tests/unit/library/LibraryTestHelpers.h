@@ -51,6 +51,51 @@ inline int countTemporaryFiles (const juce::File& libraryFile)
     return count;
 }
 
+#ifdef QV_LIBRARY_WRITER
+/** Another process holding the library's named lock for a while, as a slow writer in another host
+    would, as often as asked. */
+class LockHolder
+{
+public:
+    LockHolder (int holdMs, int times = 1)
+    {
+        started = process.start (juce::StringArray { juce::String (QV_LIBRARY_WRITER), "--hold", juce::String (holdMs),
+                                                     juce::String (times), markers.get().getFullPathName() },
+                                 0);
+    }
+
+    ~LockHolder()
+    {
+        if (process.isRunning())
+            process.kill();
+    }
+
+    LockHolder (const LockHolder&) = delete;
+    LockHolder& operator= (const LockHolder&) = delete;
+
+    bool waitUntilHeld (int time = 1) { return started && waitFor ("held " + juce::String (time)); }
+    bool waitUntilReleased (int time = 1) { return started && waitFor ("released " + juce::String (time)); }
+    bool isReleased (int time = 1) const { return markers.file ("released " + juce::String (time)).existsAsFile(); }
+    bool finish() { return process.waitForProcessToFinish (120000) && process.getExitCode() == 0; }
+
+private:
+    bool waitFor (const juce::String& marker)
+    {
+        for (int waited = 0; waited < 60000; waited += 5)
+        {
+            if (markers.file (marker).existsAsFile())
+                return true;
+            juce::Thread::sleep (5);
+        }
+        return false;
+    }
+
+    TempFolder markers;
+    juce::ChildProcess process;
+    bool started = false;
+};
+#endif
+
 inline const juce::XmlElement* findSampleElement (const juce::XmlElement& library, const juce::String& path)
 {
     for (const auto* child : library.getChildIterator())

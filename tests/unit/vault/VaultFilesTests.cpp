@@ -4,11 +4,9 @@
 #include "TestFiles.h"
 #include "platform/Platform.h"
 #include "processor/VaultFiles.h"
+#include "processor/WavLengths.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace qv
 {
@@ -16,6 +14,7 @@ namespace
 {
 using test::readWav;
 using test::ScopedEnvironment;
+using test::ScopedFileSizeLimit;
 using test::ScopedVaultFolder;
 using test::TempFolder;
 
@@ -33,30 +32,6 @@ struct RefusingWavFormat : juce::WavAudioFormat
     {
         return nullptr;
     }
-};
-
-/** Makes the process's file writes fail beyond a size, as a full disk does. */
-class ScopedFileSizeLimit
-{
-public:
-    explicit ScopedFileSizeLimit (rlim_t bytes)
-    {
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        getrlimit (RLIMIT_FSIZE, &previous);
-        rlimit limited = previous;
-        limited.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limited);
-    }
-
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous {};
-    void (*previousHandler) (int) = nullptr;
 };
 
 juce::AudioBuffer<float> makeStereoPattern (int frames, double sampleRate)
@@ -421,6 +396,65 @@ TEST (VaultErrors, diskFullOnTheLastFlushIsReported)
     }
     EXPECT_EQ (result, "WAV write failed (disk full?)");
     EXPECT_FALSE (temp.file ("short.wav").exists());
+}
+
+// --- A take file's lengths -----------------------------------------------------------------
+
+struct LengthsCase
+{
+    const char* label;
+    int framesInHeader; // what the header claims
+    int bytesAppended;  // after the frames written
+};
+
+class TakeLengths : public ::testing::TestWithParam<LengthsCase>
+{};
+
+TEST_P (TakeLengths, areSetToTheWholeFramesTheFileHolds)
+{
+    constexpr int frames = 4800;
+    const TempFolder temp;
+    const auto file = temp.file ("take.tmp.wav");
+    const auto audio = makeStereoPattern (frames, 48000.0);
+    ASSERT_TRUE (test::writeWav (file, audio, 48000.0, 24));
+    const auto sizeAsWritten = file.getSize();
+    ASSERT_TRUE (test::setWavLengths (file, (juce::uint32) (GetParam().framesInHeader * 6)));
+    if (GetParam().bytesAppended > 0)
+        ASSERT_TRUE (file.appendData ("\x11\x22\x33\x44\x55", (size_t) GetParam().bytesAppended));
+
+    fitWavLengthsToData (file);
+
+    EXPECT_EQ (file.getSize(), sizeAsWritten);
+    const auto read = readWav (file);
+    ASSERT_EQ (read.frames(), frames);
+    EXPECT_NEAR (read.audio.getSample (0, frames - 1), audio.getSample (0, frames - 1), 1.0f / (1 << 22));
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, TakeLengths,
+                          ::testing::Values (LengthsCase { "right", 4800, 0 }, LengthsCase { "behind", 3000, 0 },
+                                             LengthsCase { "ahead", 9000, 0 }, LengthsCase { "partFrameAtTheEnd", 4800, 5 },
+                                             LengthsCase { "behindWithAPartFrame", 100, 3 }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.label); });
+
+TEST (TakeLengths, aFileInOrderOrNotAWaveIsLeftAsItIs)
+{
+    const TempFolder temp;
+    const auto take = temp.file ("take.tmp.wav");
+    ASSERT_TRUE (test::writeWav (take, makeStereoPattern (480, 48000.0), 48000.0, 24));
+    const auto other = temp.file ("notes.txt");
+    ASSERT_TRUE (other.replaceWithText ("RIFF but not a wave at all, and longer than a header"));
+
+    for (const auto& file : { take, other })
+    {
+        juce::MemoryBlock before, after;
+        ASSERT_TRUE (file.loadFileAsData (before));
+        const auto modified = file.getLastModificationTime();
+        juce::Thread::sleep (20);
+        fitWavLengthsToData (file);
+        ASSERT_TRUE (file.loadFileAsData (after));
+        EXPECT_EQ (before, after) << file.getFileName();
+        EXPECT_EQ (file.getLastModificationTime(), modified) << file.getFileName();
+    }
 }
 } // namespace
 } // namespace qv

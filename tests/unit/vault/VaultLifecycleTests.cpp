@@ -122,7 +122,7 @@ TEST (VaultLifecycle, repeatedRePreparesLeaveOneTakeEachAndNoHiddenFile)
     EXPECT_EQ (childNames (vault),
                juce::StringArray ({ "TOKEN TAKE 001.wav", "TOKEN TAKE 002.wav", "TOKEN TAKE 003.wav" }));
     EXPECT_EQ (f.processor->getTakes().size(), 3u);
-    EXPECT_EQ (f.processor->takePendingMessage(), vault.getChildFile ("TOKEN TAKE 003.wav").getFullPathName());
+    EXPECT_EQ (f.processor->takePendingMessage().path, vault.getChildFile ("TOKEN TAKE 003.wav").getFullPathName());
 }
 
 TEST (VaultLifecycle, closeFilesAFinishedTakeTheTimerHasNotMoved)
@@ -157,7 +157,37 @@ TEST (VaultLifecycle, aCrashLeftoverIsRecoveredAtTheNextStartAsAnUnconvertedTake
     ASSERT_TRUE (vault.getChildFile ("TOKEN TAKE 005 UNCONVERTED.wav").loadFileAsData (kept));
     EXPECT_EQ (kept, recorded);
     ASSERT_EQ (processor.getTakes().size(), 2u);
-    EXPECT_EQ (processor.takePendingMessage(), vault.getChildFile ("TOKEN TAKE 005 UNCONVERTED.wav").getFullPathName());
+    EXPECT_EQ (processor.takePendingMessage().path,
+               vault.getChildFile ("TOKEN TAKE 005 UNCONVERTED.wav").getFullPathName());
+}
+
+// A crash leaves the header as it was at its last update, a second or less behind the audio that
+// reached the disk after it, and the audio ending in part of a frame.
+TEST (VaultLifecycle, aCrashLeftoverWhoseHeaderIsBehindItsAudioIsRecoveredWithEveryFrame)
+{
+    const test::ScopedVaultFolder folder;
+    const auto vault = folder.vault();
+    ASSERT_TRUE (vault.createDirectory().wasOk());
+
+    constexpr int frames = 5 * 48000 + 1234, framesInHeader = 4 * 48000, frameBytes = 6;
+    const auto recorded = test::makeSine (440.0, 48000.0, frames, 0.5f, 2);
+    const auto leftover = vault.getChildFile (".qv_take_1700000000000_7f00aa_7.tmp.wav");
+    ASSERT_TRUE (test::writeWav (leftover, recorded, 48000.0, 24));
+    ASSERT_TRUE (test::setWavLengths (leftover, framesInHeader * frameBytes));
+    ASSERT_TRUE (leftover.appendData ("\x01\x02\x03\x04", 4));
+    ASSERT_EQ (readWav (leftover).frames(), framesInHeader);
+
+    QuorvelProcessor processor;
+
+    EXPECT_EQ (childNames (vault), juce::StringArray ({ "TOKEN TAKE 001 UNCONVERTED.wav" }));
+    const auto kept = readWav (vault.getChildFile ("TOKEN TAKE 001 UNCONVERTED.wav"));
+    ASSERT_EQ (kept.frames(), frames);
+    int wrong = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+            if (std::abs (kept.audio.getSample (c, i) - recorded.getSample (c, i)) > 1.0f / (1 << 22))
+                ++wrong;
+    EXPECT_EQ (wrong, 0);
 }
 
 /** A FIFO named like a leftover take is none: the next start leaves it alone and returns. */

@@ -3,9 +3,11 @@
 #include "AllocationCounter.h"
 #include "engine/VaultRecorder.h"
 #include "processor/VaultFiles.h"
+#include "processor/WavLengths.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 namespace qv
@@ -446,6 +448,66 @@ TEST (VaultRecorderStates, aLiveTakeFileIsClaimedUntilItIsHandedOnAndFiled)
     f.recorder.discardAbortedTake();
     EXPECT_FALSE (second.exists());
 }
+
+// A re-preparation ends a take and the next one starts at once, many times within a millisecond:
+// each gets a temporary file of its own while the ended ones still hold theirs.
+TEST (VaultRecorderStates, takesStartedRightAfterTheLastOneEndedEachGetAFileOfTheirOwn)
+{
+    RecorderFixture f (48000.0);
+    std::vector<VaultRecorder::EndedTake> ended;
+    juce::StringArray names;
+    for (int i = 0; i < 200; ++i)
+    {
+        ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "") << "take " << i;
+        names.add (f.recorder.getTakeFile().getFileName());
+        f.pushConstant (1, 64, 0.5f, 0.5f);
+        ended.push_back (f.recorder.endTakeInProgress());
+    }
+
+    auto unique = names;
+    unique.removeDuplicates (false);
+    EXPECT_EQ (unique.size(), names.size());
+    for (const auto& name : names)
+        EXPECT_TRUE (VaultRecorder::isTemporaryTakeName (name)) << name;
+}
+
+#if JUCE_LINUX
+// The disk fills up while the take rolls (here: the file may not grow past 200 kB): the take ends
+// by itself where the disk stopped taking it, and says so to whoever files it.
+TEST (VaultRecorderStates, aFullDiskEndsTheTakeWhereTheDiskStoppedTakingIt)
+{
+    constexpr juce::int64 diskBytes = 200 * 1024, headerBytes = 104, frameBytes = 6;
+    RecorderFixture f (48000.0);
+    std::optional<test::ScopedFileSizeLimit> fullDisk;
+    fullDisk.emplace ((rlim_t) diskBytes);
+    ASSERT_EQ (f.recorder.startTake (f.vault.vault()), "");
+
+    // Paced, so that the IO thread writes while the blocks come; the first block starts the take.
+    f.pushConstant (1, 512, 0.5f, 0.25f);
+    for (int block = 1; block < 4000 && f.recorder.state.load() == VaultRecorder::recording; ++block)
+    {
+        juce::Thread::sleep (1);
+        f.pushConstant (1, 512, 0.5f, 0.25f);
+    }
+    ASSERT_EQ (f.recorder.state.load(), VaultRecorder::finished);
+    EXPECT_FALSE (f.recorder.stopRequested.load());
+
+    auto ended = f.recorder.releaseFinishedTake();
+    ASSERT_TRUE (ended.exists());
+    ASSERT_NE (ended.status, nullptr);
+    EXPECT_TRUE (ended.status->writeFailed.load());
+    ended.writer.reset();
+    fullDisk.reset();
+
+    EXPECT_LE (ended.file.getSize(), diskBytes);
+    fitWavLengthsToData (ended.file);
+    const auto take = readWav (ended.file);
+    EXPECT_EQ (take.frames(), (ended.file.getSize() - headerBytes) / frameBytes);
+    EXPECT_GT (take.frames(), (diskBytes - 2 * 4096) / frameBytes) << "the disk was used to its end";
+    EXPECT_LT (take.frames(), ended.frames);
+    EXPECT_NEAR (take.audio.getSample (0, take.frames() - 1), 0.5f, takeTolerance);
+}
+#endif
 
 TEST (VaultRecorderStates, abortRequestedBeforeTheFirstBlock)
 {

@@ -2,6 +2,7 @@
 #include "ProcessorInternals.h"
 
 #include "AllocationCounter.h"
+#include "FillingDisk.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +37,52 @@ TEST (VaultTakes, finishedTakeIsMovedIntoTheVault)
 
     ASSERT_EQ (f.processor->getTakes().size(), 1u);
     EXPECT_EQ (f.processor->getTakes()[0].name, "Bass TAKE 001");
-    EXPECT_EQ (f.processor->takePendingMessage(), f.vault.vault().getChildFile ("Bass TAKE 001.wav").getFullPathName());
-    EXPECT_EQ (f.processor->takePendingMessage(), "");
+    const auto filed = f.processor->takePendingMessage();
+    EXPECT_EQ (filed.path, f.vault.vault().getChildFile ("Bass TAKE 001.wav").getFullPathName());
+    EXPECT_FALSE (filed.cutShort);
+    EXPECT_EQ (f.processor->takePendingMessage().path, "");
+}
+
+// The take file's disk fills a little over half a second into the take: the take ends there by
+// itself, keeps every whole frame that reached the disk (the header saying so, the end faded out
+// where it was cut), and is announced as cut short.
+TEST (VaultTakes, aTakeTheDiskCutShortKeepsWhatReachedTheDiskAndSaysSo)
+{
+    constexpr int headerBytes = 104, frameBytes = 6, framesOnDisk = 30000, maxBlocks = 2000;
+    ProcessorFixture f;
+    f.setSampleName ("Sine");
+    f.loadSine();
+    qv::test::internals (*f.processor).vaultSettings.bits = 24;
+    qv::test::internals (*f.processor).vaultRecorder.openTakeFile = test::FillingDisk::opener (
+        headerBytes + framesOnDisk * frameBytes + frameBytes / 2);
+    ASSERT_EQ (f.processor->startVaultTake(), "");
+
+    // Paced, so that the IO thread writes while the blocks come.
+    juce::AudioBuffer<float> received (2, maxBlocks * 512);
+    juce::AudioBuffer<float> block (2, 512);
+    int blocks = 0;
+    for (; blocks < maxBlocks && f.processor->takeSnapshot().vaultState != VaultRecorder::finished; ++blocks)
+    {
+        juce::MidiBuffer midi;
+        if (blocks == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 100);
+        f.processor->processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            received.copyFrom (c, blocks * 512, block, c, 0, 512);
+        juce::Thread::sleep (1);
+    }
+    ASSERT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::finished) << "the take rolled on";
+    EXPECT_LT (blocks, maxBlocks);
+
+    f.finalise();
+    const auto filed = f.processor->takePendingMessage();
+    EXPECT_TRUE (filed.cutShort);
+    EXPECT_EQ (filed.path, f.vault.vault().getChildFile ("Sine TAKE 001.wav").getFullPathName());
+    EXPECT_EQ (childNames (f.vault.vault()), juce::StringArray ({ "Sine TAKE 001.wav" }));
+
+    const auto take = readWav (f.vault.vault().getChildFile ("Sine TAKE 001.wav"));
+    ASSERT_EQ (take.frames(), framesOnDisk);
+    EXPECT_EQ (test::countWrongFrames (take, received, framesOnDisk, 240), 0);
 }
 
 TEST (VaultTakes, numberingRunsOverTheWholeVault)
@@ -91,7 +136,7 @@ TEST (VaultTakes, failedConversionKeepsTheRecordingVisible)
     EXPECT_FALSE (temp.exists());
     ASSERT_TRUE (kept.existsAsFile());
     EXPECT_EQ (kept.loadFileAsString(), "damaged recording");
-    EXPECT_EQ (f.processor->takePendingMessage(), kept.getFullPathName());
+    EXPECT_EQ (f.processor->takePendingMessage().path, kept.getFullPathName());
     ASSERT_EQ (f.processor->getTakes().size(), 1u);
     EXPECT_EQ (f.processor->getTakes()[0].name, "Bass TAKE 001 UNCONVERTED");
 
@@ -113,7 +158,7 @@ TEST (VaultTakes, abortedTakeIsThrownAway)
     EXPECT_EQ (f.processor->takeSnapshot().vaultState, VaultRecorder::idle);
     EXPECT_FALSE (temp.exists());
     EXPECT_TRUE (childNames (f.vault.vault()).isEmpty());
-    EXPECT_EQ (f.processor->takePendingMessage(), "");
+    EXPECT_EQ (f.processor->takePendingMessage().path, "");
 }
 
 TEST (VaultTakes, prepareToPlayFilesAFinishedTake)
