@@ -1,6 +1,6 @@
 #include "editor/CabinetBackdrop.h"
 
-#include "editor/QuorvelEditor.h"
+#include "editor/CabinetLayout.h"
 #include "editor/look/Colours.h"
 
 #include <QuorvelArtwork.h>

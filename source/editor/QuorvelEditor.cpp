@@ -1,9 +1,8 @@
 #include "editor/QuorvelEditor.h"
 
 #include "editor/CabinetBackdrop.h"
-#include "editor/look/Colours.h"
-#include "editor/look/Fonts.h"
-#include "editor/waveform/WaveformPainter.h"
+#include "editor/FileDrop.h"
+#include "editor/look/CabinetStyle.h"
 #include "processor/QuorvelProcessor.h"
 
 #include <cmath>
@@ -12,26 +11,25 @@ namespace qv
 {
 namespace
 {
-constexpr double shortFadeMs = 2000.0;
-// The information line keeps at least the start of the sample's name beside the longest status.
-constexpr int minimumInfoWidth = 120;
-constexpr int screenTextGap = 10;
+constexpr int tokenSlotTicks = 9;
 
-/** Where the texts over the screen go: the band its own marks leave free, on the canvas. */
-juce::Rectangle<int> screenTextBand()
+float parameterValue (QuorvelProcessor& processor, const char* id)
 {
-    return crtFreeTopBand (design::waveform.w, design::waveform.h).translated (design::waveform.x, design::waveform.y);
+    const auto* value = processor.getParameterTree().getRawParameterValue (id);
+    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
 }
 } // namespace
 
 QuorvelEditor::QuorvelEditor (QuorvelProcessor& processorToUse)
     : juce::AudioProcessorEditor (processorToUse),
       processor (processorToUse),
+      presetBar (processorToUse, fileChooser, statusLines),
+      editRow (processorToUse, statusLines),
       libraryPanel (processorToUse),
       waveform (processorToUse),
-      coreMedallion (processorToUse),
-      knobs (makeKnobs (processorToUse, std::make_index_sequence<design::knobs.size()>())),
-      switches (makeSwitches (processorToUse, std::make_index_sequence<design::switches.size()>()))
+      gruskDrawer (processorToUse, statusLines),
+      knobs (makeKnobs (processorToUse, knobTable)),
+      switches (makeSwitches (processorToUse, switchTable))
 {
     setLookAndFeel (&lookAndFeel);
 
@@ -39,42 +37,17 @@ QuorvelEditor::QuorvelEditor (QuorvelProcessor& processorToUse)
     // matters because every repaint of the screen repaints the artwork behind it.
     cabinetImage = loadCabinetArtwork().convertedToFormat (juce::Image::RGB);
     addAndMakeVisible (content);
-
-    setupLabels();
     addChildren();
-
-    for (auto* button :
-         { &buttons.prevPreset, &buttons.nextPreset, &buttons.savePreset, &buttons.tokenSlot, &buttons.saveMeta,
-           &buttons.loop, &buttons.drawerToggle, &buttons.fadeInCurve, &buttons.fadeOutCurve, &buttons.reverse,
-           &buttons.locateFile, &buttons.locateFolder, &buttons.searchLibrary })
-        styleButton (*button);
-
-    buttons.drawerToggle.setComponentID ("gruskDrawerToggle");
-    buttons.fadeInCurve.setComponentID ("fadeInCurve");
-    buttons.fadeOutCurve.setComponentID ("fadeOutCurve");
-    buttons.tokenSlot.setComponentID (ArcadeLookAndFeel::tokenSlotId);
-    setupSlider (sliders.rootNote, 0.0, 127.0, 1.0, {});
-    sliders.rootNote.setComponentID ("rootNote");
-    buttons.reverse.setComponentID ("reverseOn_toggle");
-    // The fields reach as far as a drag on the screen does, so that they show every fade; the
-    // skew keeps the short fades, the usual ones, on the first half of the bar.
-    for (auto* fade : { &sliders.fadeIn, &sliders.fadeOut })
-    {
-        setupSlider (*fade, 0.0, handles::maximumFadeMs, 1.0, " ms");
-        fade->setSkewFactorFromMidPoint (shortFadeMs);
-    }
-
-    installCommandHandlers();
-    setupMissingSampleService();
+    installHandlers();
     sessionDrop = makeSessionDropCallbacks();
 
     setupSizing();
     setGruskDrawerOpen (processor.getGruskDrawerOpen());
 
     // Seeded with what is loaded now, so that opening the window does not replay the power-on.
-    const auto view = processor.takeSnapshot();
-    watch = { view.sampleState, view.sampleGeneration };
-    refreshFromProcessor();
+    tickView = processor.takeSnapshot();
+    watch = { tickView.sampleState, tickView.sampleGeneration };
+    refreshFrom (tickView);
 
     hostKeys.followHierarchy();
     startTimer (tickMs);
@@ -85,85 +58,54 @@ QuorvelEditor::~QuorvelEditor()
     setLookAndFeel (nullptr);
 }
 
-juce::StringArray QuorvelEditor::optionTexts (const design::SwitchSpec& spec)
-{
-    juce::StringArray texts;
-    for (const char* option : spec.options)
-        if (option != nullptr)
-            texts.add (option);
-    return texts;
-}
-
 // --- Construction ------------------------------------------------------------------------------
-
-void QuorvelEditor::setupLabel (juce::Label& label, const juce::String& text, float fontHeight, bool bold)
-{
-    label.setText (text, juce::dontSendNotification);
-    label.setFont (makeFont (fontHeight, bold));
-    label.setColour (juce::Label::textColourId, juce::Colour (colours::white));
-    label.setInterceptsMouseClicks (false, false);
-    content.addAndMakeVisible (label);
-}
-
-void QuorvelEditor::setupLabels()
-{
-    setupLabel (labels.version, "v" + juce::String (JucePlugin_VersionString), 15.0f, true);
-    setupLabel (labels.status, "INSERT SAMPLE", 12.0f, true);
-    setupLabel (labels.prize, "PRIZE COUNTER", 16.0f, true);
-    setupLabel (labels.info, {}, 12.0f, false);
-    setupLabel (labels.voices, {}, 12.0f, true);
-    setupLabel (labels.rootSource, {}, 11.0f, true);
-
-    // Cut with an ellipsis rather than squeezed: the status line stands right beside it.
-    labels.info.setMinimumHorizontalScale (1.0f);
-    labels.version.setJustificationType (juce::Justification::centredRight);
-    labels.prize.setJustificationType (juce::Justification::centred);
-    labels.prize.setColour (juce::Label::textColourId, juce::Colour (colours::amber));
-    labels.voices.setJustificationType (juce::Justification::centredRight);
-    labels.rootSource.setJustificationType (juce::Justification::centred);
-    labels.rootSource.setColour (juce::Label::textColourId, juce::Colour (colours::amber));
-}
-
-void QuorvelEditor::setupSlider (juce::Slider& slider, double minimum, double maximum, double step,
-                                 const juce::String& suffix)
-{
-    slider.setSliderStyle (juce::Slider::LinearBar);
-    slider.setRange (minimum, maximum, step);
-    slider.setTextValueSuffix (suffix);
-    slider.setScrollWheelEnabled (false);
-    content.addAndMakeVisible (slider);
-}
-
-void QuorvelEditor::styleButton (juce::TextButton& button)
-{
-    button.setColour (juce::TextButton::textColourOnId, juce::Colour (colours::background));
-    button.setColour (juce::TextButton::textColourOffId, juce::Colour (colours::white));
-}
-
-juce::Component& QuorvelEditor::parentFor (design::Parent parent) noexcept
-{
-    return parent == design::Parent::drawer ? static_cast<juce::Component&> (gruskDrawer) : content;
-}
 
 void QuorvelEditor::addChildren()
 {
-    for (auto* button :
-         { &buttons.prevPreset, &buttons.nextPreset, &buttons.savePreset, &buttons.tokenSlot, &buttons.saveMeta,
-           &buttons.loop, &buttons.drawerToggle, &buttons.fadeInCurve, &buttons.fadeOutCurve, &buttons.reverse })
-        content.addAndMakeVisible (*button);
-
     content.addAndMakeVisible (libraryPanel);
     content.addAndMakeVisible (waveform);
+    // In front of the screen, so that its texts lie over it.
+    content.addAndMakeVisible (statusLines);
+    content.addAndMakeVisible (presetBar);
+    content.addAndMakeVisible (editRow);
+
+    setupCabinetLabel (content, versionLabel, "v" + juce::String (JucePlugin_VersionString), 15.0f, true);
+    versionLabel.setJustificationType (juce::Justification::centredRight);
+
+    for (auto* button : { &tokenSlotButton, &drawerToggleButton })
+    {
+        styleCabinetButton (*button);
+        content.addAndMakeVisible (*button);
+    }
+    drawerToggleButton.setComponentID ("gruskDrawerToggle");
+    tokenSlotButton.setComponentID (ArcadeLookAndFeel::tokenSlotId);
+
+    for (auto& knob : knobs)
+        content.addAndMakeVisible (knob);
+    for (auto& segmentSwitch : switches)
+        content.addAndMakeVisible (segmentSwitch);
     content.addAndMakeVisible (gruskDrawer);
+}
 
-    for (size_t i = 0; i < knobs.size(); ++i)
-        parentFor (design::knobs[i].parent).addAndMakeVisible (knobs[i]);
-    for (size_t i = 0; i < switches.size(); ++i)
-        parentFor (design::switches[i].parent).addAndMakeVisible (switches[i]);
+void QuorvelEditor::installHandlers()
+{
+    statusLines.refreshControls = [this] { refreshFromProcessor(); };
+    presetBar.onSampleReplaced = [this] { claimSampleChange(); };
+    editRow.onFadeChanged = [this] { waveform.show (processor.takeSnapshot()); };
+    editRow.onMetadataSaved = [this] { libraryPanel.rebuildRows(); };
 
-    gruskDrawer.addAndMakeVisible (coreMedallion);
-    for (auto* button : { &buttons.locateFile, &buttons.locateFolder, &buttons.searchLibrary })
-        gruskDrawer.addAndMakeVisible (*button);
+    tokenSlotButton.onClick = [this] { chooseAndInsertToken(); };
+    drawerToggleButton.onClick = [this] { setGruskDrawerOpen (! drawer.open); };
+
+    libraryPanel.onLoad = [this] (const juce::File& file) { loadToken (file); };
+    libraryPanel.onStatus = [this] (const juce::String& text) { statusLines.write (text, false); };
+    libraryPanel.onErrorStatus = [this] (const juce::String& text) { statusLines.write (text, true); };
+    // Collecting reloads the sample from its copy; the panel writes its message after this.
+    libraryPanel.onSampleReplaced = [this] {
+        claimSampleChange();
+        refreshFromProcessor();
+    };
+    waveform.onChange = [this] { refreshFromProcessor(); };
 }
 
 void QuorvelEditor::setupSizing()
@@ -201,15 +143,15 @@ void QuorvelEditor::applyScale()
 
 void QuorvelEditor::setFileChooserLauncher (const FileChooserSlot::Launcher& launcher)
 {
-    choosers.file.setLauncher (launcher);
-    choosers.missingSample.setLauncher (launcher);
+    fileChooser.setLauncher (launcher);
+    gruskDrawer.setFileChooserLauncher (launcher);
     libraryPanel.setFileChooserLauncher (launcher);
 }
 
 void QuorvelEditor::setGruskDrawerOpen (bool open)
 {
-    buttons.drawerToggle.setToggleState (open, juce::dontSendNotification);
-    buttons.drawerToggle.setButtonText (open ? "HIDE GRUSK" : "SHOW GRUSK");
+    drawerToggleButton.setToggleState (open, juce::dontSendNotification);
+    drawerToggleButton.setButtonText (open ? "HIDE GRUSK" : "SHOW GRUSK");
 
     if (open == drawer.open && getHeight() >= 1)
         return;
@@ -236,7 +178,7 @@ void QuorvelEditor::setGruskDrawerOpen (bool open)
 
 void QuorvelEditor::paint (juce::Graphics& g)
 {
-    paintCabinet (g, getWidth(), getHeight(), getDesignHeight(), cabinetImage, dragHover);
+    paintCabinet (g, getWidth(), getHeight(), getDesignHeight(), cabinetImage, statusLines.isDragHovering());
 }
 
 void QuorvelEditor::resized()
@@ -259,17 +201,6 @@ void QuorvelEditor::resized()
     layOutChildren();
 }
 
-void QuorvelEditor::layOutScreenTexts()
-{
-    const auto band = screenTextBand();
-    const auto status = labels.status.placeIn (band, band.getWidth() - minimumInfoWidth - screenTextGap);
-    labels.status.setBounds (status);
-
-    // A second line of the status lies below the information line's row.
-    const int infoRight = labels.status.getFirstLineLeft() - screenTextGap;
-    labels.info.setBounds (band.getX(), band.getY(), juce::jmax (0, infoRight - band.getX()), StatusLine::rowHeight);
-}
-
 void QuorvelEditor::parentHierarchyChanged()
 {
     hostKeys.followHierarchy();
@@ -278,46 +209,260 @@ void QuorvelEditor::parentHierarchyChanged()
 void QuorvelEditor::layOutChildren()
 {
     const std::pair<juce::Component*, design::Rect> placed[] = {
-        { &labels.version, design::versionLabel },
-        { &buttons.prevPreset, design::prevPreset },
-        { &labels.prize, design::prizeLabel },
-        { &buttons.nextPreset, design::nextPreset },
-        { &buttons.savePreset, design::savePreset },
-        { &libraryPanel, design::libraryPanel },
-        { &waveform, design::waveform },
-        { &labels.voices, design::voicesLabel },
-        { &buttons.tokenSlot, design::tokenSlot },
-        { &sliders.rootNote, design::rootNoteSlider },
-        { &labels.rootSource, design::rootSourceLabel },
-        { &sliders.fadeIn, design::fadeInSlider },
-        { &buttons.fadeInCurve, design::fadeInCurve },
-        { &sliders.fadeOut, design::fadeOutSlider },
-        { &buttons.fadeOutCurve, design::fadeOutCurve },
-        { &buttons.saveMeta, design::saveMeta },
-        { &buttons.loop, design::loop },
-        { &buttons.reverse, design::reverse },
-        { &buttons.drawerToggle, design::drawerToggle },
+        { &versionLabel, design::versionLabel }, { &presetBar, design::presetBar },
+        { &libraryPanel, design::libraryPanel }, { &waveform, design::waveform },
+        { &statusLines, design::screenTexts },   { &tokenSlotButton, design::tokenSlot },
+        { &editRow, design::editRow },           { &drawerToggleButton, design::drawerToggle },
         { &gruskDrawer, design::gruskDrawer },
-        { &buttons.locateFile, design::locateFile },
-        { &buttons.locateFolder, design::locateFolder },
-        { &buttons.searchLibrary, design::searchLibrary },
-        { &coreMedallion, design::coreMedallion },
     };
 
     for (const auto& [component, bounds] : placed)
         component->setBounds (bounds.toRectangle());
-    for (size_t i = 0; i < knobs.size(); ++i)
-        knobs[i].setBounds (design::knobs[i].bounds.toRectangle());
-    for (size_t i = 0; i < switches.size(); ++i)
-        switches[i].setBounds (design::switches[i].bounds.toRectangle());
+    placeControls (knobs, knobTable);
+    placeControls (switches, switchTable);
 
-    layOutScreenTexts();
     gruskDrawer.setVisible (drawer.open);
     gruskDrawer.setAlpha (drawer.alpha);
+}
 
-    for (auto* label : std::initializer_list<juce::Label*> { &labels.info, &labels.status, &labels.voices,
-                                                             &labels.rootSource, &labels.version })
-        label->toFront (false);
+QuorvelEditor::MirrorControls QuorvelEditor::getMirrorControls() noexcept
+{
+    const auto fields = editRow.getFields();
+    return { statusLines.getStatusLabel(),
+             statusLines.getInfoLabel(),
+             statusLines.getVoicesLabel(),
+             fields.rootSource,
+             presetBar.getPrizeLabel(),
+             fields.rootNote,
+             fields.fadeIn,
+             fields.fadeOut,
+             fields.fadeInCurve,
+             fields.fadeOutCurve,
+             fields.loop,
+             fields.reverse,
+             fields.saveMeta,
+             tokenSlotButton };
+}
+
+// --- Following the processor -------------------------------------------------------------------
+
+void QuorvelEditor::refreshFromProcessor()
+{
+    refreshFrom (processor.takeSnapshot());
+}
+
+void QuorvelEditor::refreshFrom (const ProcessorSnapshot& view)
+{
+    statusLines.showAtRest (view.sampleState);
+    presetBar.showPreset (view.presetName);
+    editRow.show (view);
+
+    // A missing sample opens the drawer, where the missing-file service is.
+    if (view.sampleState == SampleState::missing && ! drawer.open)
+        setGruskDrawerOpen (true);
+
+    libraryPanel.rebuildRows();
+    waveform.show (view);
+}
+
+juce::Result QuorvelEditor::loadToken (const juce::File& file)
+{
+    const auto result = processor.loadSampleFile (file);
+    claimSampleChange();
+
+    if (result.failed())
+    {
+        statusLines.report ({ status::loadFailed + result.getErrorMessage(), true });
+        return result;
+    }
+
+    refreshFromProcessor();
+    startPowerOn();
+    return result;
+}
+
+bool QuorvelEditor::isInsertable (const juce::File& chosen)
+{
+    return chosen.existsAsFile();
+}
+
+void QuorvelEditor::chooseAndInsertToken()
+{
+    const FileChooserRequest request { "Insert sample",
+                                       {},
+                                       processor.getAudioFormats().getWildcardForAllFormats(),
+                                       juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles };
+    fileChooser.launch (request, [this] (const juce::File& chosen) {
+        if (isInsertable (chosen))
+            loadToken (chosen);
+    });
+}
+
+void QuorvelEditor::claimSampleChange()
+{
+    const auto now = processor.takeSnapshot();
+    watch = { now.sampleState, now.sampleGeneration };
+}
+
+void QuorvelEditor::startPowerOn()
+{
+    waveform.startPowerOn();
+    tokenSlotFlashTicks = tokenSlotTicks;
+    tokenSlotButton.setToggleState (true, juce::dontSendNotification);
+    statusLines.startPowerOn();
+}
+
+// --- The timer ---------------------------------------------------------------------------------
+
+void QuorvelEditor::timerCallback()
+{
+    tick();
+}
+
+void QuorvelEditor::tick()
+{
+    // One look at the processor serves the whole tick: nothing below changes what it holds.
+    processor.updateSnapshot (tickView);
+
+    libraryPanel.pollVaultState (tickView);
+    watchSample (tickView);
+    runPowerOn();
+    flashTokenSlot();
+    editRow.showReverse();
+    // The root note's source changes by hand (the field, "SAVE META") without a refresh.
+    editRow.showRootSource (tickView);
+    fadeInDrawer();
+    statusLines.showLines (tickView, (int) parameterValue (processor, ParamIds::voices));
+    waveform.follow (tickView);
+}
+
+/** Catches samples that arrive without the editor loading them: a restored session, a preset, a
+    recovered file. The generation tells one loaded sample from the next, which the state alone
+    cannot. */
+void QuorvelEditor::watchSample (const ProcessorSnapshot& view)
+{
+    if (view.sampleState == watch.state && view.sampleGeneration == watch.generation)
+        return;
+
+    watch = { view.sampleState, view.sampleGeneration };
+    refreshFrom (view);
+    if (view.sampleState == SampleState::loaded)
+        startPowerOn();
+}
+
+void QuorvelEditor::runPowerOn()
+{
+    if (statusLines.isPoweringOn())
+        statusLines.showPowerOn (waveform.advancePowerOn());
+}
+
+void QuorvelEditor::flashTokenSlot()
+{
+    if (tokenSlotFlashTicks > 0 && --tokenSlotFlashTicks == 0)
+        tokenSlotButton.setToggleState (false, juce::dontSendNotification);
+}
+
+void QuorvelEditor::fadeInDrawer()
+{
+    if (drawer.open && drawer.alpha < 1.0f)
+    {
+        drawer.alpha = juce::jmin (1.0f, drawer.alpha + 0.5f);
+        gruskDrawer.setAlpha (drawer.alpha);
+    }
+}
+
+// --- Drops -------------------------------------------------------------------------------------
+
+bool QuorvelEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return ! files.isEmpty();
+}
+
+void QuorvelEditor::fileDragEnter (const juce::StringArray&, int, int)
+{
+    statusLines.setDragHover (true);
+    repaint();
+}
+
+void QuorvelEditor::fileDragExit (const juce::StringArray&)
+{
+    statusLines.setDragHover (false);
+    repaint();
+    refreshFromProcessor();
+}
+
+void QuorvelEditor::filesDropped (const juce::StringArray& files, int, int)
+{
+    statusLines.setDragHover (false);
+    repaint();
+
+    if (const auto file = chooseDroppedFile (processor.getAudioFormats(), files))
+        loadToken (*file);
+}
+
+// Text dragged out of another program's session: a path, a file URL or a bare name becomes the
+// loaded sample, and an event range the text names becomes its trim.
+
+std::unique_ptr<SessionDropCallbacks> QuorvelEditor::makeSessionDropCallbacks()
+{
+    auto callbacks = std::make_unique<SessionDropCallbacks>();
+    callbacks->owner = this;
+
+    juce::Component::SafePointer<QuorvelEditor> editor (this);
+    callbacks->onFile = [editor] (const juce::File& file) {
+        if (editor != nullptr)
+            editor->loadToken (file);
+    };
+    callbacks->onText = [editor] (const juce::String& text) {
+        if (editor != nullptr)
+            editor->resolveSessionDragText (text);
+    };
+    return callbacks;
+}
+
+void QuorvelEditor::resolveSessionDragText (const juce::String& text)
+{
+    const auto positions = session::readEventPositions (text);
+
+    if (const auto candidate = session::extractAudioPathCandidates (text); candidate.isNotEmpty())
+    {
+        // A failed load keeps the previous sample, which the range was never meant for, and its
+        // message, which a refresh would overwrite.
+        if (loadToken (juce::File (candidate)).wasOk())
+        {
+            applyEventRange (positions);
+            refreshFromProcessor();
+        }
+        return;
+    }
+
+    if (const auto file = session::findPathLine (text, processor.getAudioFormats()))
+    {
+        loadToken (*file);
+        return;
+    }
+
+    const auto name = session::firstLine (text);
+    if (name.isEmpty())
+    {
+        statusLines.write (session::noUsableData, true);
+        return;
+    }
+
+    if (const auto file = session::findInLibrary (processor.getLibraryStore(), name))
+        loadToken (*file);
+    else
+        statusLines.write (session::cannotResolve (name), true);
+}
+
+void QuorvelEditor::applyEventRange (const session::EventPositions& positions)
+{
+    const auto now = processor.takeSnapshot();
+    if (now.sample == nullptr)
+        return;
+
+    if (const auto trim = session::chooseTrimRange (positions, now.getFrames(), now.sample->sampleRate))
+        processor.setTrimRange (trim->start, trim->end);
 }
 } // namespace qv
 

@@ -19,12 +19,15 @@ enum class SampleState : int
 };
 
 /** What an editor shows of the processor, copied in one section under its stateLock by
-    QuorvelProcessor::takeSnapshot. A copy: nothing in it changes once taken, and the only thing it
-    shares is the decoded sample, a record that never changes once published. Any thread may read it. */
+    QuorvelProcessor::takeSnapshot, or brought up to date by QuorvelProcessor::updateSnapshot. A
+    copy: nothing in it changes but through those two, and the only thing it shares is the decoded
+    sample, a record that never changes once published. Any thread may read it. */
 struct ProcessorSnapshot
 {
     SampleState sampleState = SampleState::none;
     uint64_t sampleGeneration = 0; // changes when the sample may have been replaced
+
+    // The sample's part: copied again only when the generation has changed.
     juce::String sampleName;
     juce::String samplePath;
     std::shared_ptr<const SampleData> sample; // the decoded sample; empty without one
@@ -37,6 +40,7 @@ struct ProcessorSnapshot
 
     juce::String presetName; // empty outside preset browsing
 
+    // Published by the audio thread and the Vault recorder as atomics: read without stateLock.
     int activeVoices = 0;
     int lastNote = -1;
     float lastVelocity = 0.0f;

@@ -165,34 +165,47 @@ double recordedSeconds (const VaultRecorder& recorder) noexcept
     const double rate = recorder.sampleRate.load();
     return rate > 0.0 ? (double) recorder.writtenSamples.load() / rate : 0.0;
 }
+
+void copySamplePart (ProcessorSnapshot& snapshot, const CurrentSample& current, uint64_t generation)
+{
+    snapshot.sampleGeneration = generation;
+    snapshot.sampleName = current.name;
+    snapshot.samplePath = current.path;
+    snapshot.sample = current.loaded;
+}
 } // namespace
 
 ProcessorSnapshot QuorvelProcessor::takeSnapshot() const
 {
     ProcessorSnapshot snapshot;
+    // Held across the update, which takes it again: the whole copy is one section.
     const juce::ScopedLock lock (stateLock);
+    copySamplePart (snapshot, currentSample, getSampleGeneration());
+    updateSnapshot (snapshot);
+    return snapshot;
+}
 
-    snapshot.sampleState = currentSample.state;
-    snapshot.sampleGeneration = getSampleGeneration();
-    snapshot.sampleName = currentSample.name;
-    snapshot.samplePath = currentSample.path;
-    snapshot.sample = currentSample.loaded;
-
-    snapshot.rootNote = audio.engine.rootNote.load();
-    snapshot.rootInfo = currentSample.rootInfo;
-
-    snapshot.edits = editing.edits;
-    snapshot.loop = getLoopRegion();
-
-    snapshot.presetName = presets.currentName;
+void QuorvelProcessor::updateSnapshot (ProcessorSnapshot& snapshot) const
+{
+    snapshotsTaken.fetch_add (1, std::memory_order_relaxed);
 
     snapshot.activeVoices = audio.engine.activeVoiceCount.load();
     snapshot.lastNote = audio.engine.lastPlayedNote.load();
     snapshot.lastVelocity = audio.engine.lastVelocity.load();
-
     snapshot.vaultState = vaultData.recorder.state.load();
     snapshot.vaultSeconds = recordedSeconds (vaultData.recorder);
-    return snapshot;
+
+    const juce::ScopedLock lock (stateLock);
+    // Every replacement of the sample moves the generation under this lock.
+    if (const auto generation = getSampleGeneration(); generation != snapshot.sampleGeneration)
+        copySamplePart (snapshot, currentSample, generation);
+
+    snapshot.sampleState = currentSample.state;
+    snapshot.rootNote = audio.engine.rootNote.load();
+    snapshot.rootInfo = currentSample.rootInfo;
+    snapshot.edits = editing.edits;
+    snapshot.loop = getLoopRegion();
+    snapshot.presetName = presets.currentName;
 }
 
 // --- Parameter snapshots -----------------------------------------------------------------------

@@ -61,6 +61,9 @@ public:
     // What an editor reads. Any thread but the audio thread.
     /** Everything an editor shows, copied at once under stateLock. */
     ProcessorSnapshot takeSnapshot() const;
+    /** Brings a snapshot up to date in one section under stateLock; the sample's part only when the
+        sample's generation has changed since, the atomics without the lock. */
+    void updateSnapshot (ProcessorSnapshot& snapshot) const;
     /** The parameter tree, through which the editor reads and changes parameters. */
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
     /** The formats the processor decodes, to test dropped files against. */
@@ -223,6 +226,7 @@ private:
     PresetBrowsing presets;
     VaultParts vaultData;
     std::atomic<uint64_t> sampleGeneration { 0 };
+    mutable std::atomic<uint64_t> snapshotsTaken { 0 }; // every look under stateLock an editor takes
 
     /** Set under stateLock once the destructor runs: a callback that JUCE had already picked when the
         timer stopped returns at once. */

@@ -33,7 +33,8 @@ struct ProcessorInternals
           vaultRecorder (p.vaultData.recorder),
           takeFinaliser (p.vaultData.finaliser),
           takes (p.vaultData.takes),
-          vaultSettings (p.vaultData.settings)
+          vaultSettings (p.vaultData.settings),
+          snapshotsTaken (p.snapshotsTaken)
     {}
 
     juce::AudioProcessorValueTreeState& apvts;
@@ -60,6 +61,7 @@ struct ProcessorInternals
     TakeFinaliser& takeFinaliser;
     std::vector<TakeInfo>& takes;
     VaultSettings& vaultSettings;
+    std::atomic<uint64_t>& snapshotsTaken;
 };
 
 namespace test

@@ -6,7 +6,7 @@
 // the prize counter and the knob rows, amber titles where the panels leave room, the "QUORVEL"
 // marquee, the token-slot plate, and the drawer's tray below the cabinet (rows 895 to 1106).
 // Whatever the editor paints its opaque panels over is never seen, so nothing is drawn for it.
-#include "editor/QuorvelEditor.h"
+#include "editor/CabinetLayout.h"
 #include "editor/look/Colours.h"
 #include "editor/look/Fonts.h"
 

@@ -1,10 +1,31 @@
 #include "editor/panels/GruskDrawer.h"
 
-#include "editor/look/Colours.h"
-#include "editor/look/Fonts.h"
+#include "editor/MissingSampleService.h"
+#include "editor/look/CabinetStyle.h"
 
 namespace qv
 {
+GruskDrawer::GruskDrawer (QuorvelProcessor& processorToUse, StatusLines& lines)
+    : processor (processorToUse),
+      statusLines (lines),
+      knobs (makeKnobs (processorToUse, knobTable)),
+      switches (makeSwitches (processorToUse, switchTable)),
+      coreMedallion (processorToUse)
+{
+    for (auto& knob : knobs)
+        addAndMakeVisible (knob);
+    for (auto& segmentSwitch : switches)
+        addAndMakeVisible (segmentSwitch);
+    addAndMakeVisible (coreMedallion);
+
+    for (auto* button : { &locateFileButton, &locateFolderButton, &searchLibraryButton })
+    {
+        styleCabinetButton (*button);
+        addAndMakeVisible (*button);
+    }
+    setupMissingFileService();
+}
+
 void GruskDrawer::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth();
@@ -29,5 +50,58 @@ void GruskDrawer::paint (juce::Graphics& g)
         g.setColour (colours::withAlpha (colours::cyan, 0.45f));
         g.fillRect (260.0f, 35.0f, w - 188.0f - 260.0f, 1.0f);
     }
+}
+
+void GruskDrawer::resized()
+{
+    placeControls (knobs, knobTable);
+    placeControls (switches, switchTable);
+    coreMedallion.setBounds (design::coreMedallion.toRectangle());
+    locateFileButton.setBounds (design::locateFile.toRectangle());
+    locateFolderButton.setBounds (design::locateFolder.toRectangle());
+    searchLibraryButton.setBounds (design::searchLibrary.toRectangle());
+}
+
+// --- The missing-file service ------------------------------------------------------------------
+// Each button first asks whether a sample is missing at all; the dialogs' answers ask again, since
+// the sample may have come back while a dialog was open.
+
+void GruskDrawer::setupMissingFileService()
+{
+    const auto whenMissing = [this] (void (GruskDrawer::*action)()) {
+        return [this, action] {
+            if (missing::isSampleMissing (processor))
+                (this->*action)();
+            else
+                statusLines.write (missing::standby, false);
+        };
+    };
+
+    locateFileButton.onClick = whenMissing (&GruskDrawer::locateMissingFile);
+    locateFolderButton.onClick = whenMissing (&GruskDrawer::locateMissingFolder);
+    searchLibraryButton.onClick = whenMissing (&GruskDrawer::searchLibraryForMissing);
+}
+
+void GruskDrawer::locateMissingFile()
+{
+    chooser.launch (missing::locateFileRequest (processor),
+                    [this] (const juce::File& file) { showRecovery (missing::recoverFromFile (processor, file)); });
+}
+
+void GruskDrawer::locateMissingFolder()
+{
+    chooser.launch (missing::locateFolderRequest(),
+                    [this] (const juce::File& folder) { showRecovery (missing::recoverFromFolder (processor, folder)); });
+}
+
+void GruskDrawer::searchLibraryForMissing()
+{
+    showRecovery (missing::searchLibrary (processor));
+}
+
+void GruskDrawer::showRecovery (const std::optional<status::Line>& line)
+{
+    if (line.has_value())
+        statusLines.report (*line);
 }
 } // namespace qv

@@ -10,6 +10,7 @@
 namespace qv
 {
 class QuorvelProcessor;
+struct ProcessorSnapshot;
 
 /** The cabinet's view of the shared sample library and the Vault's controls, in its amber frame:
     the grouped list, the library's buttons and the sample count. Removing a sample and clearing
@@ -80,9 +81,10 @@ public:
     /** The format buttons show the Vault settings, and "VAULT REC" is lit while a take is armed or
         recording (its clock is pollVaultState's) and reads "VAULT REC" otherwise. */
     void updateVaultButtons();
-    /** Follows the Vault recorder on every editor tick: the record button's clock while a take
-        rolls, its reset once the take has ended, and one "VAULTED / " text per take filed. */
-    void pollVaultState();
+    /** Follows the Vault recorder on every editor tick, by the tick's look at the processor: the
+        record button's clock while a take rolls, its reset once the take has ended, and one
+        "VAULTED / " text per take filed. */
+    void pollVaultState (const ProcessorSnapshot& view);
     VaultButtons& getVaultButtons() noexcept { return vaultButtons; }
 
 private:
@@ -97,6 +99,7 @@ private:
     void timerCallback() override;
 
     void addVaultButtons();
+    void showVaultButtons (int recorderState);
     /** The row of three and the row of four, in that order. */
     void layOutVaultButtons (juce::Rectangle<int> rowOfThree, juce::Rectangle<int> rowOfFour);
     void toggleTake();

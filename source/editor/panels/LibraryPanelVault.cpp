@@ -66,21 +66,25 @@ void LibraryPanel::layOutVaultButtons (juce::Rectangle<int> rowOfThree, juce::Re
 
 void LibraryPanel::updateVaultButtons()
 {
+    showVaultButtons (processor.takeSnapshot().vaultState);
+}
+
+void LibraryPanel::showVaultButtons (int recorderState)
+{
     const auto settings = processor.getVaultSettings();
     setTextIfChanged (vaultButtons.stereo, vault::channelsText (settings.stereo));
     setTextIfChanged (vaultButtons.bits, vault::bitsText (settings.bits));
     setTextIfChanged (vaultButtons.kitScale, vault::kitScaleName (settings.kitScale));
 
     // While a take rolls the text is the clock's.
-    const bool rolling = isRolling (processor.takeSnapshot().vaultState);
+    const bool rolling = isRolling (recorderState);
     vaultButtons.record.setToggleState (rolling, juce::dontSendNotification);
     if (! rolling)
         setTextIfChanged (vaultButtons.record, vault::recordText);
 }
 
-void LibraryPanel::pollVaultState()
+void LibraryPanel::pollVaultState (const ProcessorSnapshot& view)
 {
-    const auto view = processor.takeSnapshot();
     if (isRolling (view.vaultState))
     {
         setTextIfChanged (vaultButtons.record, vault::clockText (view.vaultSeconds));
@@ -88,7 +92,7 @@ void LibraryPanel::pollVaultState()
     }
     else if (vaultButtons.record.getToggleState())
     {
-        updateVaultButtons();
+        showVaultButtons (view.vaultState);
     }
 
     // Taken even when nobody listens, so that an old take is not announced later. A take cut short

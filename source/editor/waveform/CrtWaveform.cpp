@@ -38,12 +38,30 @@ juce::Rectangle<float> CrtWaveform::getScreenArea() const noexcept
 
 // --- Following the processor -------------------------------------------------------------------
 
-ProcessorSnapshot CrtWaveform::readProcessor()
+void CrtWaveform::hold (const ProcessorSnapshot& look)
 {
-    auto now = processor.takeSnapshot();
+    shown = look;
     view.setScreenWidth (getScreenArea().getWidth());
-    view.sync (now.sampleGeneration, now.getFrames());
-    return now;
+    view.sync (shown.sampleGeneration, shown.getFrames());
+}
+
+const ProcessorSnapshot& CrtWaveform::readProcessor()
+{
+    hold (processor.takeSnapshot());
+    return shown;
+}
+
+void CrtWaveform::show (const ProcessorSnapshot& look)
+{
+    hold (look);
+    repaint();
+}
+
+void CrtWaveform::follow (const ProcessorSnapshot& look)
+{
+    hold (look);
+    if (! painted || makeScene (shown) != *painted)
+        repaint();
 }
 
 const WaveformView& CrtWaveform::followSample()
@@ -97,7 +115,7 @@ bool CrtWaveform::advancePowerOn()
 
 void CrtWaveform::mouseMove (const juce::MouseEvent& event)
 {
-    const bool onHandle = handles::hitTest (getHandlePositions(), (float) event.x) != DragMode::none;
+    const bool onHandle = handles::hitTest (locateHandles (shown), (float) event.x) != DragMode::none;
     setMouseCursor (onHandle ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::NormalCursor);
 }
 
@@ -128,9 +146,8 @@ void CrtWaveform::mouseDrag (const juce::MouseEvent& event)
         return;
     }
 
-    const auto now = readProcessor();
-    drag.values = handles::drag (drag.mode, drag.values, view.xToSample (x), sampleRateOf (now), isReversed(),
-                                 now.sample != nullptr);
+    drag.values = handles::drag (drag.mode, drag.values, view.xToSample (x), sampleRateOf (shown), isReversed(),
+                                 shown.sample != nullptr);
     repaint();
 }
 
@@ -203,17 +220,10 @@ CrtScene CrtWaveform::makeScene (const ProcessorSnapshot& now) const
     return scene;
 }
 
-void CrtWaveform::followProcessor()
-{
-    if (! painted || makeScene (readProcessor()) != *painted)
-        repaint();
-}
-
 void CrtWaveform::paint (juce::Graphics& g)
 {
-    // The sample stays alive through the paint: the scene points into it.
-    const auto now = readProcessor();
-    painted = makeScene (now);
+    // The held look keeps the sample alive through the paint: the scene points into it.
+    painted = makeScene (shown);
     paintCrt (g, getWidth(), getHeight(), *painted, view);
 }
 

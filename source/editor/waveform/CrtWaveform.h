@@ -40,8 +40,10 @@ public:
     bool advancePowerOn();
     float getPowerOnProgress() const noexcept { return powerOnProgress; }
 
-    /** Repaints when what the screen shows has changed since its last paint, whoever changed it. */
-    void followProcessor();
+    /** The screen paints what the processor held at the last look it was given or took itself:
+        show repaints it, follow only when what it shows has changed since its last paint. */
+    void show (const ProcessorSnapshot& look);
+    void follow (const ProcessorSnapshot& look);
 
     /** The view after following the processor's current sample. */
     const WaveformView& followSample();
@@ -75,8 +77,10 @@ private:
         juce::TextButton fit { "FIT" };
     };
 
-    /** Reads the processor and brings the view up to its sample. */
-    ProcessorSnapshot readProcessor();
+    /** Holds a look at the processor and brings the view up to its sample. */
+    void hold (const ProcessorSnapshot& look);
+    /** A new look at the processor, held: for the user's presses, releases and zooms. */
+    const ProcessorSnapshot& readProcessor();
     bool isReversed() const;
     HandlePositions locateHandles (const ProcessorSnapshot& shown) const;
     void zoomAroundMiddle (double factor);
@@ -89,6 +93,7 @@ private:
     Buttons buttons;
     WaveformView view;
     Pan pan;
+    ProcessorSnapshot shown;         // the look that paints and mouse moves go by
     std::optional<CrtScene> painted; // the scene of the last paint
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CrtWaveform)

@@ -13,6 +13,8 @@ struct WaveformEditing : WaveformFixture
     void SetUp() override
     {
         ASSERT_TRUE (loadSeconds());
+        // As the editor's tick hands it the processor, so that mouse moves find the sample's handles.
+        waveform.show (processor.takeSnapshot());
         waveform.onChange = [this] { ++changes; };
     }
 

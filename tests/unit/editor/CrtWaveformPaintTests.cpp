@@ -33,7 +33,12 @@ juce::Colour darkened (juce::Colour below)
 
 struct WaveformPainting : WaveformFixture
 {
-    juce::Image paint() { return snapshot (waveform); }
+    /** The screen painted as the editor's tick has it: shown the processor as it is now. */
+    juce::Image paint()
+    {
+        waveform.show (processor.takeSnapshot());
+        return snapshot (waveform);
+    }
     const juce::Rectangle<int> screen { 7, 6, 696, 300 }; // the glass above the zoom buttons
 };
 } // namespace

@@ -4,8 +4,6 @@
 #include "ScopedEnvironment.h"
 #include "WaveformTestSupport.h"
 
-#include "editor/EditorCommands.h"
-
 using namespace qv;
 using namespace qv::test;
 
@@ -76,7 +74,7 @@ TEST (RootNoteField, showsTheNotesNameAndNumber)
                                                      { 73.0, "C#4 73" },
                                                      { 127.0, "G8 127" } };
     for (const auto& [value, text] : cases)
-        EXPECT_EQ (commands::rootNoteText (value), text) << value;
+        EXPECT_EQ (EditRow::rootNoteText (value), text) << value;
 }
 
 TEST (RootNoteField, readsTheNoteTheTextNames)
@@ -87,7 +85,7 @@ TEST (RootNoteField, readsTheNoteTheTextNames)
         { "G#8", {} },  { "", {} },   { "hello", {} },   { "C", {} },   { "H3", {} },    { "-5", {} },   { "C3 x", {} },
     };
     for (const auto& [text, note] : cases)
-        EXPECT_EQ (commands::parseRootNote (text), note) << text;
+        EXPECT_EQ (EditRow::parseRootNote (text), note) << text;
 }
 
 TEST_F (EditorCommands, theRootNoteFieldTakesTypedNotesAndSetsAManualRoot)
@@ -163,14 +161,14 @@ TEST_F (EditorCommands, stepsThroughThePresetsAndBackToThePlayersOwnState)
 {
     ASSERT_FALSE (processor.listPresets().isEmpty());
     click (button (">"));
-    EXPECT_EQ (status(), commands::prizeAwarded);
+    EXPECT_EQ (status(), PresetBar::prizeAwarded);
     EXPECT_EQ (statusColour(), normal);
     const auto first = view().presetName;
     EXPECT_TRUE (first.isNotEmpty());
     EXPECT_EQ (controls().prize.getText(), "PRIZE COUNTER  /  " + first);
 
     click (button ("<"));
-    EXPECT_EQ (status(), commands::tokenRestored);
+    EXPECT_EQ (status(), PresetBar::tokenRestored);
     EXPECT_EQ (controls().prize.getText(), "PRIZE COUNTER  /  PLAYER 1");
 }
 
@@ -311,7 +309,7 @@ TEST_F (EditorCommands, saveMetaStoresTheEditsAndSaysSo)
     ASSERT_TRUE (loadTone());
     processor.setFadeIn (55.0f, 1);
     click (controls().saveMeta);
-    EXPECT_EQ (status(), commands::metadataSaved);
+    EXPECT_EQ (status(), EditRow::metadataSaved);
     EXPECT_EQ (statusColour(), normal);
     const auto stored = processor.getLibraryStore().load (view().samplePath);
     ASSERT_TRUE (stored.has_value());
@@ -336,7 +334,7 @@ TEST (EditorCommandsSaveMeta, aLibraryFileThatCannotBeWrittenIsReported)
     const auto before = processor.takeSnapshot().rootInfo.source;
     editor->getMirrorControls().saveMeta.onClick();
     const auto& statusLabel = editor->getMirrorControls().status;
-    EXPECT_NE (statusLabel.getText(), commands::metadataSaved);
+    EXPECT_NE (statusLabel.getText(), EditRow::metadataSaved);
     EXPECT_TRUE (statusLabel.getText().isNotEmpty());
     EXPECT_EQ (statusLabel.findColour (juce::Label::textColourId), error);
     EXPECT_EQ (processor.takeSnapshot().rootInfo.source, before);
@@ -346,7 +344,7 @@ TEST_F (EditorCommands, loopSwitchesTheSustainLoopOrSaysWhyNot)
 {
     ASSERT_TRUE (loadTone ("long A3.wav", (int) rate * 2));
     click (controls().loop);
-    EXPECT_EQ (status(), commands::loopUpdated);
+    EXPECT_EQ (status(), EditRow::loopUpdated);
     EXPECT_TRUE (view().edits.loopOn);
     EXPECT_EQ (controls().loop.getButtonText(), "LOOP ON");
     click (controls().loop);
@@ -371,10 +369,10 @@ TEST_F (EditorCommands, reverseFlipsTheParameterInOneGestureEach)
     GestureCounter gestures (*parameter);
 
     click (controls().reverse);
-    EXPECT_EQ (status(), commands::reversed);
+    EXPECT_EQ (status(), EditRow::reversed);
     EXPECT_GT (parameter->getValue(), 0.5f);
     click (controls().reverse);
-    EXPECT_EQ (status(), commands::forward);
+    EXPECT_EQ (status(), EditRow::forward);
     EXPECT_EQ (parameter->getValue(), start);
     EXPECT_EQ (gestures.begins, 2);
     EXPECT_EQ (gestures.ends, 2);
@@ -421,35 +419,35 @@ TEST (EditorCommandsAlone, eachCommandActsOnTheProcessorAndReturnsItsText)
     QuorvelProcessor processor;
 
     // Nothing loaded: metadata has nothing to save, and the loop nothing to loop.
-    EXPECT_EQ (commands::saveMetadata (processor).text, commands::metadataSaved);
-    const auto noLoop = commands::toggleLoop (processor);
+    EXPECT_EQ (EditRow::saveMetadata (processor).text, EditRow::metadataSaved);
+    const auto noLoop = EditRow::toggleLoop (processor);
     EXPECT_TRUE (noLoop.isError);
     EXPECT_EQ (noLoop.text, "No sample loaded.");
 
     ASSERT_TRUE (loadAudio (processor, folder, "tone A3.wav", makeSine (440.0, rate, (int) rate * 2, 0.5f), rate));
-    const auto loop = commands::toggleLoop (processor);
+    const auto loop = EditRow::toggleLoop (processor);
     EXPECT_FALSE (loop.isError);
-    EXPECT_EQ (loop.text, commands::loopUpdated);
+    EXPECT_EQ (loop.text, EditRow::loopUpdated);
     EXPECT_TRUE (processor.takeSnapshot().edits.loopOn);
 
-    EXPECT_EQ (commands::flipReverse (processor)->text, commands::reversed);
-    EXPECT_EQ (commands::flipReverse (processor)->text, commands::forward);
+    EXPECT_EQ (EditRow::flipReverse (processor)->text, EditRow::reversed);
+    EXPECT_EQ (EditRow::flipReverse (processor)->text, EditRow::forward);
 
-    commands::setRootNote (processor, 62.9);
+    EditRow::setRootNote (processor, 62.9);
     EXPECT_EQ (processor.takeSnapshot().rootNote, 62);
-    commands::setFadeLength (processor, commands::Fade::out, 19000.0);
+    EditRow::setFadeLength (processor, EditRow::Fade::out, 19000.0);
     EXPECT_EQ (processor.takeSnapshot().edits.fadeOutMs, 19000.0f);
-    commands::stepFadeCurve (processor, commands::Fade::out);
+    EditRow::stepFadeCurve (processor, EditRow::Fade::out);
     EXPECT_EQ (processor.takeSnapshot().edits.fadeOutCurve, 1);
     EXPECT_EQ (processor.takeSnapshot().edits.fadeOutMs, 19000.0f);
 
-    EXPECT_FALSE (commands::savePreset (processor, juce::File()).has_value());
-    const auto saved = commands::savePreset (processor, folder.file ("Alone.quorvel"));
+    EXPECT_FALSE (PresetBar::savePreset (processor, juce::File()).has_value());
+    const auto saved = PresetBar::savePreset (processor, folder.file ("Alone.quorvel"));
     ASSERT_TRUE (saved.has_value());
     EXPECT_EQ (saved->text, "PRIZE SAVED / Alone");
     EXPECT_EQ (processor.takeSnapshot().presetName, "Alone");
 
-    EXPECT_EQ (commands::stepPreset (processor, 1).text, commands::prizeAwarded);
-    EXPECT_FALSE (commands::isInsertable (folder.get()));
-    EXPECT_TRUE (commands::isInsertable (folder.file ("tone A3.wav")));
+    EXPECT_EQ (PresetBar::stepPreset (processor, 1).text, PresetBar::prizeAwarded);
+    EXPECT_FALSE (QuorvelEditor::isInsertable (folder.get()));
+    EXPECT_TRUE (QuorvelEditor::isInsertable (folder.file ("tone A3.wav")));
 }

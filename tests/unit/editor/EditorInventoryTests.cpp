@@ -131,9 +131,8 @@ TEST_F (EditorFixture, controlsFoundByTheirIdsWithTheirTexts)
                           "16 BIT",     "MINOR",  "OPEN VAULT" }));
 
     std::set<juce::String> labels;
-    for (auto* label : findAll<juce::Label> (editor->getContent()))
-        if (label->getParentComponent() == &editor->getContent())
-            labels.insert (label->getText());
+    for (auto* label : cabinetLabels (*editor))
+        labels.insert (label->getText());
     EXPECT_TRUE (labels.count ("v0.11.1"));
     EXPECT_TRUE (labels.count ("INSERT SAMPLE"));
     EXPECT_TRUE (labels.count ("PRIZE COUNTER  /  PLAYER 1"));
@@ -173,9 +172,10 @@ TEST_F (EditorFixture, everyChildSitsAtItsDesignRectangle)
     EXPECT_EQ (findAll<LibraryPanel> (*editor).at (0)->getBounds(), juce::Rectangle<int> (70, 166, 311, 468));
     EXPECT_EQ (drawer().getBounds(), juce::Rectangle<int> (24, 895, 1373, 200));
     EXPECT_EQ (findAll<CoreMedallion> (*editor).at (0)->getBounds(), juce::Rectangle<int> (779, 65, 96, 96));
-    EXPECT_EQ (findById (*editor, "tokenSlot")->getBounds(), juce::Rectangle<int> (1207, 390, 130, 42));
-    EXPECT_EQ (findById (*editor, "gruskDrawerToggle")->getBounds(), juce::Rectangle<int> (1190, 811, 145, 38));
-    EXPECT_EQ (findById (*editor, "reverseOn_toggle")->getBounds(), juce::Rectangle<int> (1070, 551, 62, 30));
+    EXPECT_EQ (boundsOnCanvas (*editor, *findById (*editor, "tokenSlot")), juce::Rectangle<int> (1207, 390, 130, 42));
+    EXPECT_EQ (boundsOnCanvas (*editor, *findById (*editor, "gruskDrawerToggle")),
+               juce::Rectangle<int> (1190, 811, 145, 38));
+    EXPECT_EQ (boundsOnCanvas (*editor, *findById (*editor, "reverseOn_toggle")), juce::Rectangle<int> (1070, 551, 62, 30));
     EXPECT_EQ (findById (*editor, "attack")->getParentComponent()->getBounds(), juce::Rectangle<int> (91, 681, 76, 112));
     EXPECT_EQ (findById (*editor, "pbRange")->getParentComponent()->getBounds(), juce::Rectangle<int> (1152, 681, 76, 112));
     EXPECT_EQ (findById (*editor, "filterLP")->getParentComponent()->getBounds(), juce::Rectangle<int> (1007, 44, 88, 130));
@@ -190,22 +190,22 @@ TEST_F (EditorFixture, everyChildSitsAtItsDesignRectangle)
     const int screenIndex = content.getIndexOfChildComponent (findAll<CrtWaveform> (*editor).at (0));
     const auto mirror = editor->getMirrorControls();
     const juce::Label* textsInFront[] = { &mirror.info, &mirror.status, &mirror.voices, &mirror.rootSource };
-    EXPECT_EQ (mirror.voices.getBounds(), design::voicesLabel.toRectangle());
-    EXPECT_EQ (mirror.rootSource.getBounds(), design::rootSourceLabel.toRectangle());
+    EXPECT_EQ (boundsOnCanvas (*editor, mirror.voices), design::voicesLabel.toRectangle());
+    EXPECT_EQ (boundsOnCanvas (*editor, mirror.rootSource), design::rootSourceLabel.toRectangle());
     int inFront = 0;
-    for (auto* label : findAll<juce::Label> (content))
-        if (label->getParentComponent() == &content)
+    for (auto* label : cabinetLabels (*editor))
+    {
+        if (std::find (std::begin (textsInFront), std::end (textsInFront), label) != std::end (textsInFront)
+            || boundsOnCanvas (*editor, *label) == design::versionLabel.toRectangle())
         {
-            if (std::find (std::begin (textsInFront), std::end (textsInFront), label) != std::end (textsInFront)
-                || label->getBounds() == design::versionLabel.toRectangle())
-            {
-                EXPECT_GT (content.getIndexOfChildComponent (label), screenIndex) << label->getText();
-                ++inFront;
-            }
-            bool self = true, children = true;
-            label->getInterceptsMouseClicks (self, children);
-            EXPECT_FALSE (self || children) << label->getText();
+            EXPECT_GT (content.getIndexOfChildComponent (canvasChildHolding (*editor, *label)), screenIndex)
+                << label->getText();
+            ++inFront;
         }
+        bool self = true, children = true;
+        label->getInterceptsMouseClicks (self, children);
+        EXPECT_FALSE (self || children) << label->getText();
+    }
     EXPECT_EQ (inFront, 5);
 }
 

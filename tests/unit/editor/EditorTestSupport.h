@@ -44,6 +44,36 @@ std::vector<T*> findAll (juce::Component& root)
     return found;
 }
 
+/** Where a component lies on the editor's design canvas, whichever region of the cabinet holds it. */
+inline juce::Rectangle<int> boundsOnCanvas (QuorvelEditor& editor, juce::Component& component)
+{
+    return editor.getContent().getLocalArea (component.getParentComponent(), component.getBounds());
+}
+
+/** The child of the canvas that is, or holds, the component: what the canvas paints it with. */
+inline juce::Component* canvasChildHolding (QuorvelEditor& editor, juce::Component& component)
+{
+    auto* child = &component;
+    while (child != nullptr && child->getParentComponent() != &editor.getContent())
+        child = child->getParentComponent();
+    return child;
+}
+
+/** The cabinet's own texts: the labels on the canvas and on its regions (the preset bar, the texts
+    over the screen, the edit row), not those inside a widget. */
+inline std::vector<juce::Label*> cabinetLabels (QuorvelEditor& editor)
+{
+    std::vector<juce::Label*> labels;
+    for (auto* label : findAll<juce::Label> (editor.getContent()))
+    {
+        auto* parent = label->getParentComponent();
+        if (parent == &editor.getContent() || dynamic_cast<PresetBar*> (parent) != nullptr
+            || dynamic_cast<StatusLines*> (parent) != nullptr || dynamic_cast<EditRow*> (parent) != nullptr)
+            labels.push_back (label);
+    }
+    return labels;
+}
+
 /** The first text button below root that reads this text; a failure, and a spare button, without one. */
 inline juce::TextButton& buttonNamed (juce::Component& root, const juce::String& text)
 {

@@ -4,10 +4,11 @@
 #include "ScopedEnvironment.h"
 #include "WaveformTestSupport.h"
 
-#include "editor/EditorCommands.h"
+#include "editor/EditRow.h"
+#include "editor/PresetBar.h"
 #include "editor/MissingSampleService.h"
 #include "editor/SessionDragText.h"
-#include "editor/StatusLine.h"
+#include "editor/StatusLines.h"
 #include "editor/look/Fonts.h"
 #include "editor/panels/LibraryTexts.h"
 #include "editor/panels/VaultTexts.h"
@@ -38,13 +39,13 @@ std::vector<status::Line> everyStatusText (const TempFolder& folder)
         { status::clunk, false },
         { status::poweringOn, false },
         { status::tokenAccepted, false },
-        { commands::prizeAwarded, false },
-        { commands::tokenRestored, false },
-        { commands::prizeSaved + commands::defaultPresetFile().getFileNameWithoutExtension(), false },
-        { commands::metadataSaved, false },
-        { commands::loopUpdated, false },
-        { commands::forward, false },
-        { commands::reversed, false },
+        { PresetBar::prizeAwarded, false },
+        { PresetBar::tokenRestored, false },
+        { PresetBar::prizeSaved + PresetBar::defaultPresetFile().getFileNameWithoutExtension(), false },
+        { EditRow::metadataSaved, false },
+        { EditRow::loopUpdated, false },
+        { EditRow::forward, false },
+        { EditRow::reversed, false },
         { missing::standby, false },
         { missing::recovered, false },
         { missing::noLibraryMatch, true },
@@ -83,13 +84,13 @@ std::vector<status::Line> everyStatusText (const TempFolder& folder)
     texts.push_back ({ processor.startVaultTake(), false });
     {
         const ScopedEnvironment empty ("QUORVEL_CONTENT_DIR", folder.file ("empty").getFullPathName());
-        texts.push_back (commands::stepPreset (processor, 1));
+        texts.push_back (PresetBar::stepPreset (processor, 1));
     }
     {
         const auto content = folder.file ("content");
         const ScopedEnvironment unwritable ("QUORVEL_CONTENT_DIR", content.getFullPathName());
         content.getChildFile ("User Presets").create();
-        texts.push_back (*commands::savePreset (processor, commands::defaultPresetFile()));
+        texts.push_back (*PresetBar::savePreset (processor, PresetBar::defaultPresetFile()));
     }
     processor.markSampleMissing (folder.file ("Gone/" + sampleName + ".wav").getFullPathName(), sampleName, 60);
     texts.push_back (*missing::recoverFromFolder (processor, folder.get()));
@@ -97,7 +98,7 @@ std::vector<status::Line> everyStatusText (const TempFolder& folder)
     const auto quiet = folder.file ("quiet.wav");
     writeWav (quiet, juce::AudioBuffer<float> (1, 64), rate);
     processor.loadSampleFile (quiet);
-    texts.push_back (commands::toggleLoop (processor));
+    texts.push_back (EditRow::toggleLoop (processor));
     return texts;
 }
 
@@ -173,7 +174,10 @@ struct ScreenTexts : ::testing::Test
         editor->tick();
     }
 
-    StatusLine& statusLine() { return dynamic_cast<StatusLine&> (editor->getMirrorControls().status); }
+    StatusLines::StatusLabel& statusLine()
+    {
+        return dynamic_cast<StatusLines::StatusLabel&> (editor->getMirrorControls().status);
+    }
     juce::Label& infoLine() { return editor->getMirrorControls().info; }
 
     /** The screen's top, where its marks and the two lines are, in the editor's coordinates. */
@@ -252,7 +256,7 @@ TEST_F (ScreenTexts, everyStatusTextIsDrawnWholeClearOfTheHandlesAndTheInformati
         const auto statusPixels = differences (both, infoOnly, top());
         const auto infoPixels = differences (infoOnly, neither, top());
 
-        EXPECT_TRUE (statusPixels.isWithin (status.getBounds()));
+        EXPECT_TRUE (statusPixels.isWithin (boundsOnCanvas (*editor, status)));
         EXPECT_FALSE (statusPixels.touches (screenMarks)) << "a handle or the reverse mark";
         EXPECT_FALSE (statusPixels.touches (infoPixels)) << "the information line";
         EXPECT_FALSE (infoPixels.touches (screenMarks)) << "the information line on a mark";
@@ -283,19 +287,20 @@ TEST (StatusLineBreaks, oneLineWhenItFitsElseAfterASlashElseBalanced)
     const auto font = makeFont (12.0f, true);
     const auto widthOf = [&] (const juce::String& text) { return font.getStringWidthFloat (text); };
 
-    EXPECT_EQ (StatusLine::breakIntoLines ("READY PLAYER ONE", font, 400.0f), juce::StringArray ("READY PLAYER ONE"));
+    EXPECT_EQ (StatusLines::StatusLabel::breakIntoLines ("READY PLAYER ONE", font, 400.0f),
+               juce::StringArray ("READY PLAYER ONE"));
 
     const juce::String slashed = "LOAD FAILED / Unsupported or unreadable audio file: notes.txt";
-    EXPECT_EQ (StatusLine::breakIntoLines (slashed, font, widthOf (slashed) - 1.0f),
+    EXPECT_EQ (StatusLines::StatusLabel::breakIntoLines (slashed, font, widthOf (slashed) - 1.0f),
                juce::StringArray ("LOAD FAILED /", "Unsupported or unreadable audio file: notes.txt"));
 
     // No slash break fits: the blank that balances the two lines.
     const juce::String plain = "Could not write /home/user/User Presets/Player Prize.quorvel";
-    const auto lines = StatusLine::breakIntoLines (plain, font, widthOf (plain) * 0.6f);
+    const auto lines = StatusLines::StatusLabel::breakIntoLines (plain, font, widthOf (plain) * 0.6f);
     ASSERT_EQ (lines.size(), 2);
     EXPECT_LE (juce::jmax (widthOf (lines[0]), widthOf (lines[1])), widthOf (plain) * 0.6f);
     EXPECT_EQ (lines.joinIntoString (" "), plain);
 
     // A single word too long for any line stays one line (drawn cut at its end).
-    EXPECT_EQ (StatusLine::breakIntoLines ("ABCDEFGHIJKLMNOPQRSTUVWXYZ", font, 20.0f).size(), 1);
+    EXPECT_EQ (StatusLines::StatusLabel::breakIntoLines ("ABCDEFGHIJKLMNOPQRSTUVWXYZ", font, 20.0f).size(), 1);
 }

@@ -155,11 +155,11 @@ TEST_F (VaultPanel, aTakeRunsItsClockAndIsAnnouncedOnceWhenFiled)
     EXPECT_TRUE (buttons().record.getToggleState());
 
     // Armed, before the first block.
-    panel.pollVaultState();
+    panel.pollVaultState (processor.takeSnapshot());
     EXPECT_EQ (buttons().record.getButtonText(), "STOP 0:00");
 
     processBlocks ((int) (1.3 * rate) / blockSize, true);
-    panel.pollVaultState();
+    panel.pollVaultState (processor.takeSnapshot());
     EXPECT_EQ (buttons().record.getButtonText(), "STOP 0:01");
     EXPECT_TRUE (buttons().record.getToggleState());
 
@@ -173,7 +173,7 @@ TEST_F (VaultPanel, aTakeRunsItsClockAndIsAnnouncedOnceWhenFiled)
     statuses.clear();
     ASSERT_TRUE (runMessageLoopUntil (
         [this] {
-            panel.pollVaultState();
+            panel.pollVaultState (processor.takeSnapshot());
             return ! statuses.isEmpty();
         },
         10000));
@@ -186,7 +186,7 @@ TEST_F (VaultPanel, aTakeRunsItsClockAndIsAnnouncedOnceWhenFiled)
 
     // Announced once only.
     runMessageLoop (200);
-    panel.pollVaultState();
+    panel.pollVaultState (processor.takeSnapshot());
     EXPECT_EQ (statuses.size(), 1);
     processor.releaseResources();
 }
@@ -234,10 +234,10 @@ TEST_F (VaultPanel, aFiledTakeIsConsumedWhileNobodyListens)
     processBlocks (40, false);
     ASSERT_TRUE (runMessageLoopUntil ([this] { return vaultWavs().size() == 1; }, 10000));
     runMessageLoop (200);
-    panel.pollVaultState();
+    panel.pollVaultState (processor.takeSnapshot());
 
     panel.onStatus = [this] (const juce::String& text) { statuses.add (text); };
-    panel.pollVaultState();
+    panel.pollVaultState (processor.takeSnapshot());
     EXPECT_TRUE (statuses.isEmpty()) << statuses.joinIntoString (" | ");
     processor.releaseResources();
 }

@@ -359,7 +359,9 @@ TEST (CoreMedallion, ringAndRestingGlow)
 
 TEST (GruskDrawer, hairlineOnlyWhenWideEnough)
 {
-    GruskDrawer drawer;
+    QuorvelProcessor processor;
+    StatusLines statusLines;
+    GruskDrawer drawer (processor, statusLines);
     const auto hairlineAt = [&] (int width) {
         drawer.setBounds (0, 0, width, 200);
         const auto image = snapshot (drawer);
