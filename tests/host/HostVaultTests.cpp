@@ -51,7 +51,8 @@ struct Recording
 
     juce::Array<juce::File> takes() const
     {
-        return folder.file ("vault").findChildFiles (juce::File::findFiles, false, "*.wav");
+        // Finished takes only: the take being recorded lies beside them as a hidden temporary file.
+        return folder.file ("vault").findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*.wav");
     }
 
     qv::test::TempFolder folder;
