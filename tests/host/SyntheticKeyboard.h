@@ -2,6 +2,8 @@
 
 // Key presses made by the X server itself (its XTEST extension): they go wherever the X server
 // sends the keyboard's input, as a user's typing would.
+#include "XTestDisplay.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace qv::host
@@ -11,15 +13,11 @@ class SyntheticKeyboard
 public:
     /** Connects to the display in DISPLAY; isAvailable tells whether XTEST can be used. */
     SyntheticKeyboard();
-    ~SyntheticKeyboard();
-
-    SyntheticKeyboard (const SyntheticKeyboard&) = delete;
-    SyntheticKeyboard& operator= (const SyntheticKeyboard&) = delete;
 
     bool isAvailable() const noexcept
     {
-        return display != nullptr && fakeKey != nullptr && keysymToKeycode != nullptr && setInputFocus != nullptr
-               && rootWindow != nullptr && sendEvent != nullptr && queryPointer != nullptr;
+        return xServer.get() != nullptr && stringToKeysym != nullptr && fakeKey != nullptr && keysymToKeycode != nullptr
+               && setInputFocus != nullptr && rootWindow != nullptr && sendEvent != nullptr && queryPointer != nullptr;
     }
 
     /** Presses and releases the key of an X key name ("7", "Return", "space"). */
@@ -36,19 +34,11 @@ public:
     void sendToWindowUnderPointer (const char* keyName);
 
 private:
-    using Display = void;
+    using Display = XTestDisplay::Display;
     using KeySym = unsigned long;
-    using Window = unsigned long;
+    using Window = XTestDisplay::Window;
 
-    void flush();
-
-    void* x11 = nullptr;
-    void* xtst = nullptr;
-    Display* display = nullptr;
-
-    Display* (*openDisplay) (const char*) = nullptr;
-    int (*closeDisplay) (Display*) = nullptr;
-    int (*sync) (Display*, int) = nullptr;
+    XTestDisplay xServer;
     KeySym (*stringToKeysym) (const char*) = nullptr;
     unsigned char (*keysymToKeycode) (Display*, KeySym) = nullptr;
     int (*setInputFocus) (Display*, Window, int, unsigned long) = nullptr;

@@ -2,6 +2,8 @@
 
 // Pointer events made by the X server itself (its XTEST extension), so that they reach whatever
 // window lies under the pointer, a plug-in's embedded window included, as a user's mouse would.
+#include "XTestDisplay.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace qv::host
@@ -11,12 +13,11 @@ class SyntheticMouse
 public:
     /** Connects to the display in DISPLAY; isAvailable tells whether XTEST can be used. */
     SyntheticMouse();
-    ~SyntheticMouse();
 
-    SyntheticMouse (const SyntheticMouse&) = delete;
-    SyntheticMouse& operator= (const SyntheticMouse&) = delete;
-
-    bool isAvailable() const noexcept { return display != nullptr && fakeMotion != nullptr && fakeButton != nullptr; }
+    bool isAvailable() const noexcept
+    {
+        return xServer.get() != nullptr && fakeMotion != nullptr && fakeButton != nullptr;
+    }
 
     /** Where the top left corner of a window on the desktop lies on the screen, as the X server sees it. */
     juce::Point<int> screenOrigin (juce::Component& component) const;
@@ -28,19 +29,12 @@ public:
     void wheel (bool up);
 
 private:
-    using Display = void;
-    using Window = unsigned long;
+    using Display = XTestDisplay::Display;
+    using Window = XTestDisplay::Window;
 
     void button (unsigned int which, bool down);
-    void flush();
 
-    void* x11 = nullptr;
-    void* xtst = nullptr;
-    Display* display = nullptr;
-
-    Display* (*openDisplay) (const char*) = nullptr;
-    int (*closeDisplay) (Display*) = nullptr;
-    int (*sync) (Display*, int) = nullptr;
+    XTestDisplay xServer;
     Window (*rootWindow) (Display*) = nullptr;
     int (*translateCoordinates) (Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
     int (*fakeMotion) (Display*, int, int, int, unsigned long) = nullptr;
