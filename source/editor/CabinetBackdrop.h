@@ -25,4 +25,43 @@ void paintCabinet (juce::Graphics& g, int width, int height, int designHeight, c
 
 /** The drag frame's line thickness at a window width: 2 up to 899 pixels, width / 300 beyond. */
 int dragFrameThickness (int width) noexcept;
+
+/** The cyan tint and frame over a window of width x height pixels while a file drag hovers. */
+void paintDragHover (juce::Graphics& g, int width, int height);
+
+/** What lies behind the editor's controls, painted once per window size into an image at the
+    screen's pixel scale and copied from there: every repaint of a control that ticks copies the
+    few pixels under it instead of scaling the artwork and filling the panels again. The drag tint
+    is painted over the copy. Message thread. */
+class CabinetBackdrop
+{
+public:
+    CabinetBackdrop();
+
+    /** As paintCabinet with the compiled-in artwork. */
+    void paint (juce::Graphics& g, int width, int height, int designHeight, bool dragHover);
+
+private:
+    struct Shape
+    {
+        int width = 0, height = 0, designHeight = 0;
+        float pixelScale = 0.0f;
+
+        bool operator== (const Shape& other) const noexcept
+        {
+            return width == other.width && height == other.height && designHeight == other.designHeight
+                   && pixelScale == other.pixelScale;
+        }
+    };
+
+    static constexpr int copyTile = 256;
+
+    void paintIntoCache (const Shape& shape);
+    void copyCacheInto (juce::Graphics& g, const Shape& shape) const;
+    void copyPart (juce::Graphics& g, juce::Rectangle<int> tile) const;
+
+    juce::Image artwork;
+    juce::Image cached;
+    Shape cachedShape;
+};
 } // namespace qv

@@ -1,6 +1,5 @@
 #include "editor/QuorvelEditor.h"
 
-#include "editor/CabinetBackdrop.h"
 #include "editor/FileDrop.h"
 #include "editor/look/CabinetStyle.h"
 #include "processor/QuorvelProcessor.h"
@@ -32,10 +31,8 @@ QuorvelEditor::QuorvelEditor (QuorvelProcessor& processorToUse)
       switches (makeSwitches (processorToUse, switchTable))
 {
     setLookAndFeel (&lookAndFeel);
-
-    // The artwork is opaque: without an alpha channel it is copied rather than blended, which
-    // matters because every repaint of the screen repaints the artwork behind it.
-    cabinetImage = loadCabinetArtwork().convertedToFormat (juce::Image::RGB);
+    // The backdrop covers the whole window: nothing behind it need be painted.
+    setOpaque (true);
     addAndMakeVisible (content);
     addChildren();
     installHandlers();
@@ -178,7 +175,7 @@ void QuorvelEditor::setGruskDrawerOpen (bool open)
 
 void QuorvelEditor::paint (juce::Graphics& g)
 {
-    paintCabinet (g, getWidth(), getHeight(), getDesignHeight(), cabinetImage, statusLines.isDragHovering());
+    backdrop.paint (g, getWidth(), getHeight(), getDesignHeight(), statusLines.isDragHovering());
 }
 
 void QuorvelEditor::resized()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/CabinetBackdrop.h"
 #include "editor/CabinetLayout.h"
 #include "editor/EditRow.h"
 #include "editor/FileChooserSlot.h"
@@ -183,7 +184,7 @@ private:
 
     QuorvelProcessor& processor;
     ArcadeLookAndFeel lookAndFeel;
-    juce::Image cabinetImage;
+    CabinetBackdrop backdrop;
     juce::Component content;
     FileChooserSlot fileChooser; // "SAVE" and "INSERT TOKEN" share it
     StatusLines statusLines;

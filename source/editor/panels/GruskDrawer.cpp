@@ -2,6 +2,7 @@
 
 #include "editor/MissingSampleService.h"
 #include "editor/look/CabinetStyle.h"
+#include "editor/look/ClippedDrawing.h"
 
 namespace qv
 {
@@ -31,19 +32,29 @@ void GruskDrawer::paint (juce::Graphics& g)
     const float w = (float) getWidth();
     const float h = (float) getHeight();
 
-    g.setColour (juce::Colour (0xFA080D13));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 10.0f);
+    // The medallion and the switches repaint inside the tray, away from its edges and texts. The
+    // tray's face is opaque: where it covers all that is repainted, nothing beneath it shows.
+    const juce::Rectangle<float> face (4.0f, 4.0f, juce::jmax (0.0f, w - 8.0f), juce::jmax (0.0f, h - 8.0f));
+    if (! clipped::coversRepaint (g, face, 8.0f))
+    {
+        g.setColour (juce::Colour (0xFA080D13));
+        clipped::fillRoundedRectangle (g, { 0.0f, 0.0f, w, h }, 10.0f);
+    }
     g.setColour (juce::Colour (0xFF131A20));
-    g.fillRoundedRectangle (4.0f, 4.0f, juce::jmax (0.0f, w - 8.0f), juce::jmax (0.0f, h - 8.0f), 8.0f);
+    clipped::fillRoundedRectangle (g, face, 8.0f);
 
     g.setColour (juce::Colour (colours::amber));
-    g.drawRoundedRectangle (2.0f, 2.0f, juce::jmax (0.0f, w - 4.0f), juce::jmax (0.0f, h - 4.0f), 9.0f, 1.5f);
+    const juce::Rectangle<float> outline (2.0f, 2.0f, juce::jmax (0.0f, w - 4.0f), juce::jmax (0.0f, h - 4.0f));
+    if (! outline.reduced (9.0f + 1.5f).contains (g.getClipBounds().toFloat()))
+        g.drawRoundedRectangle (outline, 9.0f, 1.5f);
 
     g.setFont (makeFont (16.0f, true));
-    g.drawFittedText ("MISSING FILE\nSERVICE", 20, 7, 230, 42, juce::Justification::centred, 2, 0.0f);
-    g.drawText ("GRUSK 9.31 CHARACTER MODULE", juce::Rectangle<float> (260.0f, 8.0f, w - 500.0f, 24.0f),
-                juce::Justification::centredLeft, true);
-    g.drawText ("CHARACTER", juce::Rectangle<float> (w - 228.0f, 8.0f, 205.0f, 24.0f), juce::Justification::centred, true);
+    if (clipped::reaches (g, { 20.0f, 7.0f, 230.0f, 42.0f }))
+        g.drawFittedText ("MISSING FILE\nSERVICE", 20, 7, 230, 42, juce::Justification::centred, 2, 0.0f);
+    if (const juce::Rectangle<float> header (260.0f, 8.0f, w - 500.0f, 24.0f); clipped::reaches (g, header))
+        g.drawText ("GRUSK 9.31 CHARACTER MODULE", header, juce::Justification::centredLeft, true);
+    if (const juce::Rectangle<float> title (w - 228.0f, 8.0f, 205.0f, 24.0f); clipped::reaches (g, title))
+        g.drawText ("CHARACTER", title, juce::Justification::centred, true);
 
     if (w - 188.0f > 260.0f)
     {

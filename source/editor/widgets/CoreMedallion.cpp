@@ -2,6 +2,7 @@
 
 #include "editor/look/Colours.h"
 #include "editor/look/Fonts.h"
+#include "editor/look/PixelCache.h"
 #include "processor/Parameters.h"
 #include "processor/QuorvelProcessor.h"
 
@@ -11,6 +12,10 @@ CoreMedallion::CoreMedallion (QuorvelProcessor& processorToUse) : processor (pro
 {
     setInterceptsMouseClicks (false, false);
     wasOn = readOn();
+    // The tick repaints the medallion: at rest, a copy of its picture. The ring follows the
+    // switch, the glow the pulse.
+    setCachedComponentImage (
+        new PixelCache (*this, [this] { return (wasOn ? (juce::int64) 1 << 32 : 0) | lookBits (flash); }));
     startTimer (tickMs);
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/look/Colours.h"
 #include "editor/look/Fonts.h"
+#include "editor/look/PixelCache.h"
 #include "processor/QuorvelProcessor.h"
 
 #include <cmath>
@@ -31,6 +32,9 @@ SegmentSwitch::SegmentSwitch (QuorvelProcessor& processorToUse, const juce::Stri
         addAndMakeVisible (button);
     }
 
+    // The tick repaints the whole switch: while neither the flash nor a segment changed, that is
+    // a copy of its picture.
+    setCachedComponentImage (new PixelCache (*this, [this] { return lookBits (flash); }));
     startTimer (tickMs);
 }
 
