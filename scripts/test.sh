@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Tests: builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs the unit
+# Tests: checks the sources' format, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs the unit
 # tests and the host tests (which load the built VST3 bundle) through CTest; then builds the same
 # tests optimised, without sanitizers, as the plug-in ships, and runs them all again. The sanitizers'
 # slower timing hides some faults that only show at full speed, so both builds run.
@@ -11,6 +11,7 @@ build="${QUORVEL_BUILD_DIR:-$root/build/test}"
 releaseBuild="${QUORVEL_RELEASE_BUILD_DIR:-$root/build/test-release}"
 
 "$root/scripts/install-deps.sh"
+"$root/scripts/check-format.sh"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_TESTS=ON
 cmake --build "$build" -j "$(nproc)"
