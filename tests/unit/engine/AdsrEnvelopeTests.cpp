@@ -58,10 +58,11 @@ void applyEventsAt (Envelope& envelope, const Script& s, int i)
         envelope.noteOn();
 }
 
-/** Levels sample by sample; 0 once the envelope is idle. */
-std::vector<float> levelsOfJuce (const EnvelopeCase& c, const Script& s)
+/** Levels sample by sample, of juce::ADSR or of ours; 0 once the envelope is idle. */
+template <typename Envelope>
+std::vector<float> levelsBySample (const EnvelopeCase& c, const Script& s)
 {
-    juce::ADSR envelope;
+    Envelope envelope;
     start (envelope, c);
     std::vector<float> levels;
     for (int i = 0; i < s.total; ++i)
@@ -98,20 +99,6 @@ std::vector<float> levelsOfRuns (const EnvelopeCase& c, const Script& s, int run
     return levels;
 }
 
-std::vector<float> levelsOfSamples (const EnvelopeCase& c, const Script& s)
-{
-    AdsrEnvelope envelope;
-    start (envelope, c);
-    std::vector<float> levels;
-    for (int i = 0; i < s.total; ++i)
-    {
-        applyEventsAt (envelope, s, i);
-        const float level = envelope.getNextSample();
-        levels.push_back (envelope.isActive() ? level : 0.0f);
-    }
-    return levels;
-}
-
 int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
 {
     for (size_t i = 0; i < a.size(); ++i)
@@ -128,8 +115,8 @@ TEST (AdsrEnvelope, everyStageMatchesJuceAdsrToTheBitSampleBySampleAndInRuns)
         {
             SCOPED_TRACE (testing::Message() << "rate " << c.sampleRate << " A " << c.attack << " D " << c.decay
                                              << " S " << c.sustain << " R " << c.release << ", off at " << s.noteOffAt);
-            const auto expected = levelsOfJuce (c, s);
-            EXPECT_EQ (firstDifference (levelsOfSamples (c, s), expected), -1);
+            const auto expected = levelsBySample<juce::ADSR> (c, s);
+            EXPECT_EQ (firstDifference (levelsBySample<AdsrEnvelope> (c, s), expected), -1);
             for (const int runLength : { 1, 3, 64, 1000 })
                 EXPECT_EQ (firstDifference (levelsOfRuns (c, s, runLength), expected), -1) << "runs of " << runLength;
         }

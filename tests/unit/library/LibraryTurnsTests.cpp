@@ -140,21 +140,31 @@ TEST (LibraryTurns, storesTakingTurnsWriteWhatJuceWritesAndLoseNothing)
     expectRecords (libraryFile, records, 300);
 }
 
+/** A store with twenty samples that has written its file once, with sample savedSample at root 61. */
+struct WrittenLibrary : ::testing::Test
+{
+    void writeOnce (int savedSample)
+    {
+        store.restoreFromValueTree (stateWithSamples (0, 20, 48));
+        record.rootNote = 61;
+        ASSERT_TRUE (store.save (pathOfSample (savedSample), record).wasOk());
+    }
+
+    TempFolder folder;
+    const juce::File libraryFile = folder.file ("library.xml");
+    FileBackedLibraryStore store { libraryFile };
+    SampleMetadata record;
+};
+
 // A program that writes the file in a form of its own (here: with LF line ends, or the attributes
 // on one line) gets it back as JUCE writes it, as every change always did: from a store that had
 // the file open, and from one opened on it.
-TEST (LibraryTurns, aFileWrittenInAnotherFormIsWrittenBackWhole)
+TEST_F (WrittenLibrary, aFileWrittenInAnotherFormIsWrittenBackWhole)
 {
-    TempFolder folder;
-    const auto libraryFile = folder.file ("library.xml");
-    FileBackedLibraryStore store (libraryFile);
-    store.restoreFromValueTree (stateWithSamples (0, 20, 48));
-    SampleMetadata record;
-    record.rootNote = 61;
-    ASSERT_TRUE (store.save (pathOfSample (3), record).wasOk());
+    ASSERT_NO_FATAL_FAILURE (writeOnce (3));
 
     const auto written = libraryFile.loadFileAsString();
-    const auto putInPlace = [&libraryFile] (const juce::String& text) {
+    const auto putInPlace = [this] (const juce::String& text) {
         return libraryFile.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8());
     };
     for (const auto& otherForm : { written.replace ("\r\n", "\n"), written.replace ("\r\n          ", " ") })
@@ -174,15 +184,9 @@ TEST (LibraryTurns, aFileWrittenInAnotherFormIsWrittenBackWhole)
 
 // Only one sample of many written in another form: the reader reads only that one, and the store
 // still writes the whole file as JUCE would.
-TEST (LibraryTurns, oneSampleChangedInAnotherFormIsWrittenBackAsJuceWritesIt)
+TEST_F (WrittenLibrary, oneSampleChangedInAnotherFormIsWrittenBackAsJuceWritesIt)
 {
-    TempFolder folder;
-    const auto libraryFile = folder.file ("library.xml");
-    FileBackedLibraryStore store (libraryFile);
-    store.restoreFromValueTree (stateWithSamples (0, 20, 48));
-    SampleMetadata record;
-    record.rootNote = 61;
-    ASSERT_TRUE (store.save (pathOfSample (9), record).wasOk());
+    ASSERT_NO_FATAL_FAILURE (writeOnce (9));
 
     auto text = libraryFile.loadFileAsString();
     const auto sample = text.indexOf (pathOfSample (9));
