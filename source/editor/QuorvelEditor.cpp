@@ -19,6 +19,8 @@ float parameterValue (QuorvelProcessor& processor, const char* id)
 }
 } // namespace
 
+static_assert (switchTextsComplete (QuorvelEditor::switchTable), "a switch row without its segment texts");
+
 QuorvelEditor::QuorvelEditor (QuorvelProcessor& processorToUse)
     : juce::AudioProcessorEditor (processorToUse),
       processor (processorToUse),

@@ -65,11 +65,11 @@ public:
     } };
 
     static constexpr std::array<SwitchSpec, 5> switchTable { {
-        { ParamIds::glideMode, { "OFF", "LEGATO", "ALWAYS" }, "GLIDE MODE", design::glideModeSwitch },
-        { ParamIds::voiceMode, { "POLY", "MONO" }, "VOICE", design::voiceModeSwitch },
-        { ParamIds::trigMode, { "GATE", "ONE-SHOT" }, "TRIGGER", design::trigModeSwitch },
-        { ParamIds::pitchMode, { "REPITCH", "STRETCH" }, "PITCH", design::pitchModeSwitch },
-        { ParamIds::dropOn, { "OFF", "ON" }, "QUORVEL", design::dropOnSwitch },
+        { ParamIds::glideMode, "GLIDE MODE", design::glideModeSwitch },
+        { ParamIds::voiceMode, "VOICE", design::voiceModeSwitch },
+        { ParamIds::trigMode, "TRIGGER", design::trigModeSwitch },
+        { ParamIds::pitchMode, "PITCH", design::pitchModeSwitch },
+        { ParamIds::dropOn, "QUORVEL", design::dropOnSwitch, { "OFF", "ON" } },
     } };
 
     explicit QuorvelEditor (QuorvelProcessor& processor);

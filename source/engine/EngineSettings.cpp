@@ -11,32 +11,26 @@ void replaceIfNotFinite (float& value, float fallback) noexcept
     if (! std::isfinite (value))
         value = fallback;
 }
+
+/** Only float fields can hold a value that is not finite. */
+template <typename Settings>
+Settings withFiniteFloats (Settings settings) noexcept
+{
+    constexpr Settings defaults;
+    for (const auto& definition : parameterTable)
+        if (const auto* member = std::get_if<float Settings::*> (&definition.field))
+            replaceIfNotFinite (settings.*(*member), defaults.*(*member));
+    return settings;
+}
 } // namespace
 
 EngineSettings withFiniteValues (const EngineSettings& settings) noexcept
 {
-    const EngineSettings defaults;
-    auto clean = settings;
-    replaceIfNotFinite (clean.attack, defaults.attack);
-    replaceIfNotFinite (clean.decay, defaults.decay);
-    replaceIfNotFinite (clean.sustain, defaults.sustain);
-    replaceIfNotFinite (clean.release, defaults.release);
-    replaceIfNotFinite (clean.tuneFine, defaults.tuneFine);
-    replaceIfNotFinite (clean.glideTime, defaults.glideTime);
-    replaceIfNotFinite (clean.dropTime, defaults.dropTime);
-    replaceIfNotFinite (clean.velSens, defaults.velSens);
-    return clean;
+    return withFiniteFloats (settings);
 }
 
 LofiSettings withFiniteValues (const LofiSettings& settings) noexcept
 {
-    const LofiSettings defaults;
-    auto clean = settings;
-    replaceIfNotFinite (clean.drive, defaults.drive);
-    replaceIfNotFinite (clean.rate, defaults.rate);
-    replaceIfNotFinite (clean.mix, defaults.mix);
-    replaceIfNotFinite (clean.highPassHz, defaults.highPassHz);
-    replaceIfNotFinite (clean.lowPassHz, defaults.lowPassHz);
-    return clean;
+    return withFiniteFloats (settings);
 }
 } // namespace qv

@@ -21,6 +21,9 @@ public:
     /** Caches the tree's value of every table row. Constructing thread, before any read. */
     void attach (juce::AudioProcessorValueTreeState& tree);
 
+    /** The value of a table row. */
+    const std::atomic<float>* at (size_t row) const noexcept { return values[row]; }
+
     /** The value behind a parameter id, found while compiling. */
     template <const char* const& id>
     const std::atomic<float>* of() const noexcept

@@ -220,39 +220,17 @@ float read (const std::atomic<float>* value, float fallback) noexcept
     return std::isfinite (raw) ? raw : fallback;
 }
 
-int readInt (const std::atomic<float>* value, int fallback) noexcept
+template <typename Settings>
+Settings readSettings (const RawParameterValues& params) noexcept
 {
-    return (int) read (value, (float) fallback);
-}
-
-bool readBool (const std::atomic<float>* value, bool fallback) noexcept
-{
-    return read (value, fallback ? 1.0f : 0.0f) > 0.5f;
+    return makeSettings<Settings> (
+        [&params] (size_t row) { return read (params.at (row), parameterTable[row].defaultValue); });
 }
 } // namespace
 
 EngineSettings QuorvelProcessor::makeEngineSettings() const noexcept
 {
-    const EngineSettings d;
-    EngineSettings s;
-    s.attack = read (audio.params.of<ParamIds::attack>(), d.attack);
-    s.decay = read (audio.params.of<ParamIds::decay>(), d.decay);
-    s.sustain = read (audio.params.of<ParamIds::sustain>(), d.sustain);
-    s.release = read (audio.params.of<ParamIds::release>(), d.release);
-    s.tuneCoarse = readInt (audio.params.of<ParamIds::tuneCoarse>(), d.tuneCoarse);
-    s.tuneFine = read (audio.params.of<ParamIds::tuneFine>(), d.tuneFine);
-    s.pbRange = readInt (audio.params.of<ParamIds::pbRange>(), d.pbRange);
-    s.glideMode = readInt (audio.params.of<ParamIds::glideMode>(), d.glideMode);
-    s.glideTime = read (audio.params.of<ParamIds::glideTime>(), d.glideTime);
-    s.dropOn = readBool (audio.params.of<ParamIds::dropOn>(), d.dropOn);
-    s.dropSemis = readInt (audio.params.of<ParamIds::dropSemis>(), d.dropSemis);
-    s.dropTime = read (audio.params.of<ParamIds::dropTime>(), d.dropTime);
-    s.mono = readBool (audio.params.of<ParamIds::voiceMode>(), d.mono);
-    s.voices = readInt (audio.params.of<ParamIds::voices>(), d.voices);
-    s.velSens = read (audio.params.of<ParamIds::velSens>(), d.velSens);
-    s.oneShot = readBool (audio.params.of<ParamIds::trigMode>(), d.oneShot);
-    s.stretch = readBool (audio.params.of<ParamIds::pitchMode>(), d.stretch);
-    return s;
+    return readSettings<EngineSettings> (audio.params);
 }
 
 void QuorvelProcessor::applyEngineSettings() noexcept
@@ -262,17 +240,7 @@ void QuorvelProcessor::applyEngineSettings() noexcept
 
 LofiSettings QuorvelProcessor::makeLofiSettings() const noexcept
 {
-    const LofiSettings d;
-    LofiSettings s;
-    s.drive = read (audio.params.of<ParamIds::drive>(), d.drive);
-    s.on = readBool (audio.params.of<ParamIds::lofiOn>(), d.on);
-    s.bits = readInt (audio.params.of<ParamIds::lofiBits>(), d.bits);
-    s.rate = read (audio.params.of<ParamIds::lofiRate>(), d.rate);
-    s.hardBits = readBool (audio.params.of<ParamIds::lofiHardBits>(), d.hardBits);
-    s.mix = read (audio.params.of<ParamIds::lofiMix>(), d.mix);
-    s.highPassHz = read (audio.params.of<ParamIds::filterHP>(), d.highPassHz);
-    s.lowPassHz = read (audio.params.of<ParamIds::filterLP>(), d.lowPassHz);
-    return s;
+    return readSettings<LofiSettings> (audio.params);
 }
 
 // --- Reverse switch, async update and timer ----------------------------------------------------

@@ -6,6 +6,8 @@
 
 namespace qv
 {
+static_assert (switchTextsComplete (GruskDrawer::switchTable), "a switch row without its segment texts");
+
 GruskDrawer::GruskDrawer (QuorvelProcessor& processorToUse, StatusLines& lines)
     : processor (processorToUse),
       statusLines (lines),

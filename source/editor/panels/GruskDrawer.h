@@ -31,8 +31,8 @@ public:
     } };
 
     static constexpr std::array<SwitchSpec, 2> switchTable { {
-        { ParamIds::lofiOn, { "CLEAN", "9.31" }, "CHARACTER", design::lofiOnSwitch },
-        { ParamIds::lofiHardBits, { "WARM", "HARD" }, "BITS MODE", design::lofiHardBitsSwitch },
+        { ParamIds::lofiOn, "CHARACTER", design::lofiOnSwitch, { "CLEAN", "9.31" } },
+        { ParamIds::lofiHardBits, "BITS MODE", design::lofiHardBitsSwitch, { "WARM", "HARD" } },
     } };
 
     /** The service's outcomes go to the status lines. */

@@ -3,12 +3,13 @@
 #include "editor/CabinetLayout.h"
 #include "editor/widgets/ParamKnob.h"
 #include "editor/widgets/SegmentSwitch.h"
+#include "model/ParameterTable.h"
 
 #include <array>
 #include <utility>
 
 // Knobs and switches described by tables, one row per control: the parameter it is bound to, its
-// title (a switch's segment texts too) and its place in its parent.
+// title (a toggle switch's segment texts too) and its place in its parent.
 namespace qv
 {
 struct KnobSpec
@@ -21,18 +22,41 @@ struct KnobSpec
 struct SwitchSpec
 {
     const char* paramID;
-    std::array<const char*, 3> options; // unused places are null
     const char* title;
     design::Rect bounds;
+    std::array<const char*, 2> toggleTexts {}; // a toggle's off and on segments; a choice shows its own texts
 };
 
-/** A switch's segment texts, in order. */
+/** True when every switch of the table has its segment texts from one place: a choice parameter's
+    from its texts, a toggle's from its row. */
+template <size_t N>
+constexpr bool switchTextsComplete (const std::array<SwitchSpec, N>& table)
+{
+    for (const auto& spec : table)
+    {
+        const auto row = parameterIndex (spec.paramID);
+        if (row == parameterCount)
+            return false;
+        const bool ownTexts = spec.toggleTexts[0] != nullptr && spec.toggleTexts[1] != nullptr;
+        const bool noTexts = spec.toggleTexts[0] == nullptr && spec.toggleTexts[1] == nullptr;
+        const auto kind = parameterTable[row].kind;
+        if (! ((kind == ParameterKind::toggle && ownTexts) || (kind == ParameterKind::choice && noTexts)))
+            return false;
+    }
+    return true;
+}
+
+/** A switch's segment texts, in order: a choice parameter's texts in capitals, or a toggle's own. */
 inline juce::StringArray optionTexts (const SwitchSpec& spec)
 {
+    const auto& definition = parameterTable[parameterIndex (spec.paramID)];
     juce::StringArray texts;
-    for (const char* option : spec.options)
-        if (option != nullptr)
-            texts.add (option);
+    if (definition.kind != ParameterKind::choice)
+        texts.addArray (spec.toggleTexts.begin(), spec.toggleTexts.end());
+    else
+        for (const char* choice : definition.choices)
+            if (choice != nullptr)
+                texts.add (juce::String (choice).toUpperCase());
     return texts;
 }
 
