@@ -21,10 +21,13 @@ struct EngineSettings;
 struct LofiSettings;
 struct ProcessorInternals;
 
-/** The plug-in's audio processor. The message thread (or the host's thread for construction,
-    state, prepare and destruction) reads and writes the sample, its edits, the presets and the
-    Vault under stateLock; the audio thread reaches the sample only through the voice engine's
-    hand-over and the parameters through their atomics. */
+/** The plug-in's audio processor: the names that hosts, the editor and the tests call, each handed
+    on to the service that does the work: the current sample, preset browsing and the Vault. The
+    message thread (or the host's thread for construction, state, prepare and destruction) reads and
+    writes the sample, its edits, the presets and the Vault under stateLock; the audio thread
+    reaches the sample only through the voice engine's hand-over and the parameters through their
+    atomics. The audio thread's parts live behind a pointer (processor/AudioParts.h), so that
+    whatever talks to the processor does not compile the voice engine with it. */
 class QuorvelProcessor : public juce::AudioProcessor,
                          private juce::AudioProcessorValueTreeState::Listener,
                          private juce::AsyncUpdater,
@@ -196,16 +199,18 @@ private:
     void waitForMessageThreadCallbacks();
     bool isReverseOn() const noexcept;
 
+    /** Printing's way to render a note of the current sample into a file. */
+    Vault::RenderNote renderNoteIntoFile();
+
     // Under stateLock
     void writeSessionValues (juce::ValueTree& root) const;
     void restoreSessionValues (const juce::ValueTree& root);
-    Vault::RenderNote renderNoteIntoFile();
 
     // In construction order.
     juce::AudioProcessorValueTreeState apvts;
     std::atomic<float> guiScale { 1.0f };
-    std::unique_ptr<AudioParts> audioParts;
-    AudioParts& audio; // the parts above, by the name every use has
+    std::unique_ptr<AudioParts> audioParts; // the voice engine, the lofi stage, the output gain
+    AudioParts& audio;                      // the same parts, by the name every use has
     juce::AudioFormatManager formatManager;
     FileBackedLibraryStore libraryStore;
     juce::CriticalSection stateLock;
