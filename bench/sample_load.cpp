@@ -5,7 +5,7 @@
 // 48 kHz time.
 #include "engine/RootNote.h"
 #include "engine/SampleData.h"
-#include "processor/PlaybackSample.h"
+#include "engine/PlaybackSample.h"
 #include "processor/QuorvelProcessor.h"
 
 #include <benchmark/benchmark.h>

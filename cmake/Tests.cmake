@@ -4,10 +4,24 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# The test main and the allocation counter need JUCE's core alone; each test executable brings
+# the JUCE it links (the plug-in's, or the audio modules alone for the engine's tests).
 file(GLOB QV_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
-add_library(qv_test_support STATIC ${QV_TEST_SUPPORT_SOURCES})
-target_include_directories(qv_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests/support)
-target_link_libraries(qv_test_support PUBLIC Quorvel GTest::gtest)
+add_library(qv_test_support OBJECT ${QV_TEST_SUPPORT_SOURCES})
+target_include_directories(qv_test_support
+    PUBLIC ${PROJECT_SOURCE_DIR}/tests/support
+    PRIVATE $<TARGET_PROPERTY:qv_juce_audio,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_definitions(qv_test_support PRIVATE $<TARGET_PROPERTY:qv_juce_audio,INTERFACE_COMPILE_DEFINITIONS>)
+target_link_libraries(qv_test_support PUBLIC GTest::gtest)
+
+# The tests' view of a processor's members, built once against the whole plug-in.
+file(GLOB QV_PROCESSOR_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/processor/*.cpp)
+add_library(qv_processor_test_support OBJECT ${QV_PROCESSOR_TEST_SUPPORT_SOURCES})
+target_link_libraries(qv_processor_test_support PUBLIC qv_test_support PRIVATE Quorvel)
+
+# The engine's tests link the engine and the layers below it, and JUCE without its GUI modules;
+# they see no include of a layer above the engine.
+set(QV_ENGINE_TEST_AREAS engine lofi offline support)
 
 # The library tests share the machine-wide named lock of the library file, and some hold it for
 # longer than a change waits, as a busy instance elsewhere would: they run alone, so that no other
@@ -27,6 +41,12 @@ foreach(area_dir IN LISTS QV_TEST_AREAS)
         if(area_sources)
             add_executable(qv_${area}_tests ${area_sources})
             target_link_libraries(qv_${area}_tests PRIVATE qv_test_support GTest::gmock)
+            if(area IN_LIST QV_ENGINE_TEST_AREAS)
+                target_link_libraries(qv_${area}_tests PRIVATE qv_engine qv_model qv_platform qv_juce_audio)
+                target_include_directories(qv_${area}_tests PRIVATE ${QV_LAYER_ROOTS}/engine)
+            else()
+                target_link_libraries(qv_${area}_tests PRIVATE qv_processor_test_support Quorvel)
+            endif()
             if(area STREQUAL "editor")
                 target_sources(qv_editor_tests PRIVATE ${QV_TOLERANT_X_ERRORS})
                 target_include_directories(qv_editor_tests PRIVATE ${PROJECT_SOURCE_DIR}/tools/quorvel-host)

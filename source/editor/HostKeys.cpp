@@ -1,6 +1,6 @@
 #include "editor/HostKeys.h"
 
-#include "platform/HostWindowKeys.h"
+#include "editor/HostWindowKeys.h"
 
 namespace qv
 {
@@ -44,7 +44,7 @@ bool HostKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
     if (key == lastPassed && now - lastPassedAt < bounceMs)
         return true;
 
-    if (! platform::passKeyToHostWindow (*peer, key))
+    if (! passKeyToHostWindow (*peer, key))
         return false;
     lastPassed = key;
     lastPassedAt = now;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/FadeCurves.h"
+#include "engine/FadeCurves.h"
 #include "processor/ProcessorSnapshot.h"
 
 #include <juce_graphics/juce_graphics.h>

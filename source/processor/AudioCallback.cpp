@@ -1,6 +1,7 @@
 #include "processor/QuorvelProcessor.h"
 
 #include "engine/Units.h"
+#include "processor/AudioParts.h"
 #include "processor/Parameters.h"
 
 #include <cmath>
@@ -24,11 +25,9 @@ float outputGainOf (const std::atomic<float>* decibelsValue) noexcept
 void QuorvelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     {
-        // The message thread starts and hands over takes under stateLock. A take in progress ends
-        // here and goes into the Vault with what it holds; the new rate gets a fresh recorder.
+        // The message thread starts and hands over takes under stateLock.
         const juce::ScopedLock lock (stateLock);
-        fileEndedTake (vaultData.recorder.endTakeInProgress());
-        vaultData.recorder.prepare (sampleRate, vaultData.thread);
+        vault.prepare (sampleRate, makeTokenBaseName());
     }
 
     audio.engine.prepare (sampleRate, maximumExpectedSamplesPerBlock);
@@ -56,10 +55,6 @@ void QuorvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     audio.outputGainSmoother.applyGain (buffer, buffer.getNumSamples());
 
     // A take holds exactly what the host receives.
-    const int vaultState = vaultData.recorder.state.load();
-    if ((vaultState == VaultRecorder::armed || vaultState == VaultRecorder::recording) && buffer.getNumChannels() > 0)
-        vaultData.recorder.pushBlock (buffer.getReadPointer (0),
-                                      buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr,
-                                      buffer.getNumSamples());
+    vault.recordBlock (buffer);
 }
 } // namespace qv

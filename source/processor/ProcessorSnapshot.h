@@ -2,8 +2,8 @@
 
 #include "engine/RootNote.h"
 #include "engine/SampleData.h"
-#include "engine/VaultRecorder.h"
-#include "processor/SampleEdits.h"
+#include "vault/VaultRecorder.h"
+#include "engine/SampleEdits.h"
 
 #include <cstdint>
 #include <memory>

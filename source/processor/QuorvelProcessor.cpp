@@ -2,9 +2,9 @@
 
 #include "library/ContentFolders.h"
 #include "library/FactoryContent.h"
-#include "processor/Parameters.h"
-#include "processor/Printing.h"
 #include "platform/Platform.h"
+#include "processor/AudioParts.h"
+#include "processor/Parameters.h"
 
 #include <cmath>
 
@@ -13,15 +13,21 @@ namespace qv
 QuorvelProcessor::QuorvelProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "PARAMS", createParameterLayout()),
-      libraryStore (getLibraryFileFromEnvironment())
+      audioParts (std::make_unique<AudioParts>()),
+      audio (*audioParts),
+      libraryStore (getLibraryFileFromEnvironment()),
+      currentSample (stateLock, formatManager, libraryStore, audio.engine, [this] { return isReverseOn(); }),
+      presets ([this] { return createStateTree (false); },
+               [this] (const juce::ValueTree& tree) { return restoreFromStateTree (tree, false); })
 {
+    currentSample.onLoaded = [this] { presets.forgetCurrentName(); };
     formatManager.registerBasicFormats();
     audio.params.attach (apvts);
     apvts.addParameterListener (ParamIds::reverseOn, this);
     installContent();
-    recoverCrashedTakes();
+    vault.recoverCrashedTakes();
     runStartupHooks();
-    vaultData.thread.startThread();
+    vault.start();
     startTimer (30);
 }
 
@@ -38,13 +44,10 @@ QuorvelProcessor::~QuorvelProcessor()
 
         // An armed take has no audio yet and is thrown away; a recording one ends where it is and,
         // like a finished one the timer has not moved yet, goes into the Vault.
-        fileEndedTake (vaultData.recorder.endTakeInProgress());
+        vault.endTakeInProgress (makeTokenBaseName());
     }
     waitForMessageThreadCallbacks();
-
-    // Filing a long take takes a while; the members it uses must outlive it.
-    vaultData.finaliser.waitUntilDone();
-    vaultData.thread.stopThread (2000);
+    vault.stop();
 }
 
 void QuorvelProcessor::installContent()
@@ -53,17 +56,6 @@ void QuorvelProcessor::installContent()
     // a default here, which is what the factory presets are written from.
     const auto defaultParameters = apvts.copyState();
     installFactoryContent (getContentDirectory(), defaultParameters);
-}
-
-void QuorvelProcessor::recoverCrashedTakes()
-{
-    // Nobody knows any more which sample such a take was recorded with.
-    const auto kept = recoverLeftoverTakes (getVaultDirectory(), cleanTokenBaseName ({}));
-    if (kept.isEmpty())
-        return;
-
-    listTakes (vaultData.takes);
-    vaultData.pendingMessage = { kept[kept.size() - 1], false };
 }
 
 void QuorvelProcessor::runStartupHooks()
@@ -158,29 +150,12 @@ bool QuorvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 // --- What an editor reads ---------------------------------------------------------------------
 
-namespace
-{
-double recordedSeconds (const VaultRecorder& recorder) noexcept
-{
-    const double rate = recorder.sampleRate.load();
-    return rate > 0.0 ? (double) recorder.writtenSamples.load() / rate : 0.0;
-}
-
-void copySamplePart (ProcessorSnapshot& snapshot, const CurrentSample& current, uint64_t generation)
-{
-    snapshot.sampleGeneration = generation;
-    snapshot.sampleName = current.name;
-    snapshot.samplePath = current.path;
-    snapshot.sample = current.loaded;
-}
-} // namespace
-
 ProcessorSnapshot QuorvelProcessor::takeSnapshot() const
 {
     ProcessorSnapshot snapshot;
     // Held across the update, which takes it again: the whole copy is one section.
     const juce::ScopedLock lock (stateLock);
-    copySamplePart (snapshot, currentSample, getSampleGeneration());
+    currentSample.copySamplePart (snapshot);
     updateSnapshot (snapshot);
     return snapshot;
 }
@@ -192,20 +167,12 @@ void QuorvelProcessor::updateSnapshot (ProcessorSnapshot& snapshot) const
     snapshot.activeVoices = audio.engine.activeVoiceCount.load();
     snapshot.lastNote = audio.engine.lastPlayedNote.load();
     snapshot.lastVelocity = audio.engine.lastVelocity.load();
-    snapshot.vaultState = vaultData.recorder.state.load();
-    snapshot.vaultSeconds = recordedSeconds (vaultData.recorder);
+    snapshot.vaultState = vault.getRecorderState();
+    snapshot.vaultSeconds = vault.getRecordedSeconds();
 
     const juce::ScopedLock lock (stateLock);
-    // Every replacement of the sample moves the generation under this lock.
-    if (const auto generation = getSampleGeneration(); generation != snapshot.sampleGeneration)
-        copySamplePart (snapshot, currentSample, generation);
-
-    snapshot.sampleState = currentSample.state;
-    snapshot.rootNote = audio.engine.rootNote.load();
-    snapshot.rootInfo = currentSample.rootInfo;
-    snapshot.edits = editing.edits;
-    snapshot.loop = getLoopRegion();
-    snapshot.presetName = presets.currentName;
+    currentSample.copyInto (snapshot);
+    snapshot.presetName = presets.getCurrentName();
 }
 
 // --- Parameter snapshots -----------------------------------------------------------------------
@@ -260,7 +227,7 @@ void QuorvelProcessor::parameterChanged (const juce::String& parameterID, float)
 void QuorvelProcessor::handleAsyncUpdate()
 {
     const juce::ScopedLock lock (stateLock);
-    if (! closing && currentSample.state == SampleState::loaded)
+    if (! closing)
         rebuildPlaybackSample();
 }
 

@@ -1,16 +1,11 @@
 #pragma once
 
-#include "engine/LofiProcessor.h"
 #include "engine/SampleData.h"
-#include "engine/VaultRecorder.h"
-#include "engine/VoiceEngine.h"
 #include "library/FileBackedLibraryStore.h"
-#include "processor/Parameters.h"
-#include "processor/PlaybackSample.h"
-#include "processor/Presets.h"
-#include "processor/ProcessorParts.h"
+#include "processor/CurrentSample.h"
+#include "processor/PresetBrowser.h"
 #include "processor/ProcessorSnapshot.h"
-#include "processor/VaultFiles.h"
+#include "vault/Vault.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,12 +16,18 @@
 
 namespace qv
 {
+struct AudioParts;
+struct EngineSettings;
+struct LofiSettings;
 struct ProcessorInternals;
 
-/** The plug-in's audio processor. The message thread (or the host's thread for construction,
-    state, prepare and destruction) reads and writes the sample, its edits, the presets and the
-    Vault under stateLock; the audio thread reaches the sample only through the voice engine's
-    hand-over and the parameters through their atomics. */
+/** The plug-in's audio processor: the names that hosts, the editor and the tests call, each handed
+    on to the service that does the work: the current sample, preset browsing and the Vault. The
+    message thread (or the host's thread for construction, state, prepare and destruction) reads and
+    writes the sample, its edits, the presets and the Vault under stateLock; the audio thread
+    reaches the sample only through the voice engine's hand-over and the parameters through their
+    atomics. The audio thread's parts live behind a pointer (processor/AudioParts.h), so that
+    whatever talks to the processor does not compile the voice engine with it. */
 class QuorvelProcessor : public juce::AudioProcessor,
                          private juce::AudioProcessorValueTreeState::Listener,
                          private juce::AsyncUpdater,
@@ -184,7 +185,7 @@ public:
     /** Counts the events that may replace the sample: every successful load, every state restore
         and every mark-missing. Lets an editor tell one sample from the next while the sample state
         stays the same. Any thread. */
-    uint64_t getSampleGeneration() const noexcept { return sampleGeneration.load (std::memory_order_acquire); }
+    uint64_t getSampleGeneration() const noexcept { return currentSample.getGeneration(); }
 
 private:
     friend struct ProcessorInternals; // the tests' view of the members below
@@ -194,38 +195,28 @@ private:
     void timerCallback() override;
 
     void installContent();
-    void recoverCrashedTakes();
     void runStartupHooks();
     void waitForMessageThreadCallbacks();
-    void bumpSampleGeneration() noexcept { sampleGeneration.fetch_add (1, std::memory_order_acq_rel); }
+    bool isReverseOn() const noexcept;
+
+    /** Printing's way to render a note of the current sample into a file. */
+    Vault::RenderNote renderNoteIntoFile();
 
     // Under stateLock
-    bool isReverseOn() const noexcept;
-    PlaybackEdits currentPlaybackEdits() const noexcept;
-    void publishPlayback (PlaybackBuild build);
-    void unloadSample();
-    void applySavedEdits (const juce::ValueTree& current, int root);
-    void restoreSample (const juce::ValueTree& current);
-    juce::ValueTree createCurrentSampleTree() const;
     void writeSessionValues (juce::ValueTree& root) const;
     void restoreSessionValues (const juce::ValueTree& root);
-    /** Queues an ended take (if there is one) to be filed into the Vault. */
-    void fileEndedTake (VaultRecorder::EndedTake take);
-    /** Refreshes the take list and the message with the takes filed meanwhile. */
-    void publishFiledTakes();
 
     // In construction order.
     juce::AudioProcessorValueTreeState apvts;
     std::atomic<float> guiScale { 1.0f };
-    AudioParts audio;
+    std::unique_ptr<AudioParts> audioParts; // the voice engine, the lofi stage, the output gain
+    AudioParts& audio;                      // the same parts, by the name every use has
     juce::AudioFormatManager formatManager;
     FileBackedLibraryStore libraryStore;
     juce::CriticalSection stateLock;
     CurrentSample currentSample;
-    EditState editing;
-    PresetBrowsing presets;
-    VaultParts vaultData;
-    std::atomic<uint64_t> sampleGeneration { 0 };
+    PresetBrowser presets;
+    Vault vault;
     mutable std::atomic<uint64_t> snapshotsTaken { 0 }; // every look under stateLock an editor takes
 
     /** Set under stateLock once the destructor runs: a callback that JUCE had already picked when the

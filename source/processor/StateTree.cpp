@@ -14,9 +14,10 @@ namespace qv
 void QuorvelProcessor::writeSessionValues (juce::ValueTree& root) const
 {
     root.setProperty (StateIds::guiScaleUI, (double) getGuiScale(), nullptr);
-    root.setProperty (StateIds::vaultStereo, vaultData.settings.stereo, nullptr);
-    root.setProperty (StateIds::vaultBits, vaultData.settings.bits > 23 ? 24 : 16, nullptr);
-    root.setProperty (StateIds::vaultKitScale, vaultData.settings.kitScale, nullptr);
+    const auto& vaultSettings = vault.getSettings();
+    root.setProperty (StateIds::vaultStereo, vaultSettings.stereo, nullptr);
+    root.setProperty (StateIds::vaultBits, vaultSettings.bits > 23 ? 24 : 16, nullptr);
+    root.setProperty (StateIds::vaultKitScale, vaultSettings.kitScale, nullptr);
 }
 
 void QuorvelProcessor::restoreSessionValues (const juce::ValueTree& root)
@@ -25,71 +26,11 @@ void QuorvelProcessor::restoreSessionValues (const juce::ValueTree& root)
     const auto scale = readFloat (root, StateIds::guiScaleUI, 1.0f, 1.0f);
     setGuiScale (scale > 0.0f ? scale : 1.0f);
 
-    auto& vault = vaultData.settings;
-    vault.stereo = readBool (root, StateIds::vaultStereo, true, vault.stereo);
-    vault.bits = readInt (root, StateIds::vaultBits, 16, vault.bits);
-    vault.kitScale = juce::jlimit (0, 2, readInt (root, StateIds::vaultKitScale, 0, vault.kitScale));
-}
-
-// --- The current sample ------------------------------------------------------------------------
-
-juce::ValueTree QuorvelProcessor::createCurrentSampleTree() const
-{
-    juce::ValueTree current { StateIds::currentSample };
-    current.setProperty (StateIds::path, currentSample.path, nullptr);
-    current.setProperty (StateIds::name, currentSample.name, nullptr);
-    current.setProperty (StateIds::rootNote, audio.engine.rootNote.load(), nullptr);
-    writeEditsToState (editing.edits, getLoopRegion(), current);
-    return current;
-}
-
-void QuorvelProcessor::unloadSample()
-{
-    currentSample.state = SampleState::none;
-    currentSample.path.clear();
-    currentSample.name.clear();
-    currentSample.loaded.reset();
-    currentSample.playback.reset();
-    audio.engine.setSample ({});
-}
-
-namespace
-{
-// Only a full path can name the saved file; a relative one would be resolved against whatever
-// folder the host happens to run in.
-bool isLoadablePath (const juce::String& path)
-{
-    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && platform::isExistingFile (juce::File (path));
-}
-} // namespace
-
-void QuorvelProcessor::applySavedEdits (const juce::ValueTree& current, int root)
-{
-    audio.engine.rootNote.store (juce::jlimit (0, 127, root));
-    currentSample.rootInfo = { root, RootNoteSource::savedMetadata, "from session state: " + getNoteName (root) };
-
-    // Damaged values keep what the load just set: the library's edits or the defaults.
-    editing.edits = readEditsFromState (current, editing.edits);
-    rebuildPlaybackSample();
-}
-
-void QuorvelProcessor::restoreSample (const juce::ValueTree& current)
-{
-    if (! current.isValid())
-    {
-        unloadSample();
-        return;
-    }
-
-    const auto path = limitLength (current[StateIds::path].toString(), maxPathLength);
-    const auto name = limitLength (current[StateIds::name].toString(), maxNameLength);
-    const auto root = readInt (current, StateIds::rootNote, 60, 60);
-
-    // A file that cannot be loaded keeps its path, name and root for recovery; its edits are dropped.
-    if (isLoadablePath (path) && loadSampleFile (juce::File (path)).wasOk())
-        applySavedEdits (current, root);
-    else
-        markSampleMissing (path, name, root);
+    auto settings = vault.getSettings();
+    settings.stereo = readBool (root, StateIds::vaultStereo, true, settings.stereo);
+    settings.bits = readInt (root, StateIds::vaultBits, 16, settings.bits);
+    settings.kitScale = juce::jlimit (0, 2, readInt (root, StateIds::vaultKitScale, 0, settings.kitScale));
+    vault.setSettings (settings);
 }
 
 // --- The processor's state operations ----------------------------------------------------------
@@ -110,8 +51,8 @@ juce::ValueTree QuorvelProcessor::createStateTree (bool includeSession)
     if (const auto metadata = libraryStore.toValueTree(); metadata.isValid())
         root.appendChild (metadata.createCopy(), nullptr);
 
-    if (currentSample.path.isNotEmpty())
-        root.appendChild (createCurrentSampleTree(), nullptr);
+    if (auto current = currentSample.createStateTree(); current.isValid())
+        root.appendChild (current, nullptr);
 
     return root;
 }
@@ -126,6 +67,11 @@ bool QuorvelProcessor::restoreFromStateTree (const juce::ValueTree& tree, bool f
     // sample below then finds its records.
     libraryStore.restoreFromValueTree (tree.getChildWithName (MetadataIds::sampleMetadataStore));
 
+    // The sample is decoded before the lock is taken: a host restoring a project on its own thread
+    // never holds up the editor for as long as a file takes to decode.
+    const auto current = tree.getChildWithName (StateIds::currentSample);
+    auto decoded = currentSample.decodeSaved (current);
+
     const juce::ScopedLock lock (stateLock);
 
     if (fromSession)
@@ -133,8 +79,8 @@ bool QuorvelProcessor::restoreFromStateTree (const juce::ValueTree& tree, bool f
 
     // Parameters first, so the sample below is built with the restored reverse switch.
     restoreParameters (apvts, tree.getChildWithName (apvts.state.getType()));
-    restoreSample (tree.getChildWithName (StateIds::currentSample));
-    bumpSampleGeneration();
+    currentSample.restore (current, std::move (decoded));
+    currentSample.bumpGeneration();
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 // A disk with room for a set number of bytes, for the Vault's take file: writes that reach past
 // its end put down what fits and fail, as a file system that has filled up does.
-#include "engine/VaultRecorder.h"
+#include "vault/VaultRecorder.h"
 
 #include <algorithm>
 

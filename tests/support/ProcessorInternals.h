@@ -2,40 +2,18 @@
 
 // The tests' view of a processor's private members, by the names the tests know them by: for
 // checks of what no operation reports (the engine's hand-over, the recorder, the IO thread) and
-// for setting up states an operation cannot reach.
+// for setting up states an operation cannot reach. The engine and the character stage are only
+// named here: a test that reaches into them includes their headers.
 #include "processor/QuorvelProcessor.h"
 
 namespace qv
 {
+class LofiProcessor;
+class VoiceEngine;
+
 struct ProcessorInternals
 {
-    explicit ProcessorInternals (QuorvelProcessor& p)
-        : apvts (p.apvts),
-          engine (p.audio.engine),
-          lofi (p.audio.lofi),
-          reversePending (p.audio.reversePending),
-          guiScale (p.guiScale),
-          formatManager (p.formatManager),
-          stateLock (p.stateLock),
-          sampleState (p.currentSample.state),
-          rootInfo (p.currentSample.rootInfo),
-          samplePath (p.currentSample.path),
-          sampleName (p.currentSample.name),
-          loadedSample (p.currentSample.loaded),
-          playbackSample (p.currentSample.playback),
-          edits (p.editing.edits),
-          activeLoopStart (p.editing.activeLoopStart),
-          activeLoopEnd (p.editing.activeLoopEnd),
-          currentPresetName (p.presets.currentName),
-          currentPresetFile (p.presets.currentFile),
-          presetSnapshot (p.presets.snapshot),
-          vaultThread (p.vaultData.thread),
-          vaultRecorder (p.vaultData.recorder),
-          takeFinaliser (p.vaultData.finaliser),
-          takes (p.vaultData.takes),
-          vaultSettings (p.vaultData.settings),
-          snapshotsTaken (p.snapshotsTaken)
-    {}
+    explicit ProcessorInternals (QuorvelProcessor& p);
 
     juce::AudioProcessorValueTreeState& apvts;
     VoiceEngine& engine;

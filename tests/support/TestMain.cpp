@@ -2,7 +2,6 @@
 // would otherwise write into the user's home, and a JUCE message manager on the test thread.
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
 

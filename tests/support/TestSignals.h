@@ -29,4 +29,25 @@ inline juce::AudioBuffer<float> constantAudio (int frames, float value, int chan
         juce::FloatVectorOperations::fill (audio.getWritePointer (c), value, frames);
     return audio;
 }
+
+/** A sine that holds, then decays exponentially to -60 dB and is silent from silentAtSeconds. */
+inline juce::AudioBuffer<float> makeDecayingTone (double hz, double sampleRate, int frames, double holdSeconds,
+                                                  double silentAtSeconds, float amplitude = 0.5f)
+{
+    auto buffer = makeSine (hz, sampleRate, frames, amplitude, 1);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = i / sampleRate;
+
+        if (t >= silentAtSeconds)
+            buffer.setSample (0, i, 0.0f);
+        else if (t > holdSeconds)
+            buffer.setSample (0, i,
+                              buffer.getSample (0, i)
+                                  * (float) std::pow (0.001, (t - holdSeconds) / (silentAtSeconds - holdSeconds)));
+    }
+
+    return buffer;
+}
 } // namespace qv::test

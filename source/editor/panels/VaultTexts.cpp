@@ -1,6 +1,7 @@
 #include "editor/panels/VaultTexts.h"
 
 #include "editor/StatusTexts.h"
+#include "vault/Printing.h"
 
 namespace qv::vault
 {
@@ -34,12 +35,7 @@ juce::String bitsText (int bits)
 
 juce::String kitScaleName (int kitScale)
 {
-    switch (kitScale)
-    {
-        case 1: return "MAJOR";
-        case 2: return "CHROMATIC";
-        default: return "MINOR";
-    }
+    return kitScaleWord (kitScale);
 }
 
 juce::String channelsSwitched (bool nowStereo)

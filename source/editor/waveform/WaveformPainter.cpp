@@ -3,7 +3,7 @@
 #include "editor/look/Colours.h"
 #include "editor/look/Fonts.h"
 #include "editor/waveform/WaveformTrace.h"
-#include "processor/FadeCurves.h"
+#include "engine/FadeCurves.h"
 
 #include <cmath>
 #include <tuple>

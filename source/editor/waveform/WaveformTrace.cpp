@@ -1,6 +1,6 @@
 #include "editor/waveform/WaveformTrace.h"
 
-#include "processor/ChannelMean.h"
+#include "engine/ChannelMean.h"
 
 #include <algorithm>
 #include <cmath>

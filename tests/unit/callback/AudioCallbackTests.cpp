@@ -1,3 +1,4 @@
+#include "engine/VoiceEngine.h"
 #include "processor/Parameters.h"
 #include "ProcessorInternals.h"
 #include "processor/QuorvelProcessor.h"

@@ -1,4 +1,6 @@
 // The parameter set as the tree holds it, the two settings snapshots and the output-gain law.
+#include "engine/LofiProcessor.h"
+#include "engine/VoiceEngine.h"
 #include "processor/Parameters.h"
 #include "ProcessorInternals.h"
 #include "processor/QuorvelProcessor.h"

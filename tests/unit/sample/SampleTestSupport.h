@@ -73,8 +73,9 @@ struct SyntheticSignal
 class SyntheticReader final : public juce::AudioFormatReader
 {
 public:
-    SyntheticReader (juce::InputStream* stream, const SyntheticSignal& signalToUse)
-        : juce::AudioFormatReader (stream, "Synthetic"), signal (signalToUse)
+    SyntheticReader (juce::InputStream* stream, const SyntheticSignal& signalToUse,
+                     std::function<void()> beforeReadToUse = {})
+        : juce::AudioFormatReader (stream, "Synthetic"), signal (signalToUse), beforeRead (std::move (beforeReadToUse))
     {
         sampleRate = signal.sampleRate;
         bitsPerSample = signal.bitsPerSample;
@@ -86,6 +87,9 @@ public:
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override
     {
+        if (beforeRead)
+            beforeRead();
+
         if (signal.failure == SyntheticSignal::Failure::readReportsFailure)
             return false;
 
@@ -110,6 +114,7 @@ public:
 
 private:
     SyntheticSignal signal;
+    std::function<void()> beforeRead;
 };
 
 /** Claims files with its extension (".qvsynth" unless told); every reader yields its signal. */
@@ -127,9 +132,12 @@ public:
     bool canDoStereo() override { return true; }
     bool canDoMono() override { return true; }
 
+    /** Called on the decoding thread before every read of its readers; a test may hold a decode there. */
+    std::function<void()> beforeRead;
+
     juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool) override
     {
-        return new SyntheticReader (stream, signal);
+        return new SyntheticReader (stream, signal, beforeRead);
     }
 
     juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
@@ -141,25 +149,4 @@ public:
 private:
     SyntheticSignal signal;
 };
-
-/** A sine that holds, then decays exponentially to -60 dB and is silent from silentAtSeconds. */
-inline juce::AudioBuffer<float> makeDecayingTone (double hz, double sampleRate, int frames, double holdSeconds,
-                                                  double silentAtSeconds, float amplitude = 0.5f)
-{
-    auto buffer = makeSine (hz, sampleRate, frames, amplitude, 1);
-
-    for (int i = 0; i < frames; ++i)
-    {
-        const double t = i / sampleRate;
-
-        if (t >= silentAtSeconds)
-            buffer.setSample (0, i, 0.0f);
-        else if (t > holdSeconds)
-            buffer.setSample (0, i,
-                              buffer.getSample (0, i)
-                                  * (float) std::pow (0.001, (t - holdSeconds) / (silentAtSeconds - holdSeconds)));
-    }
-
-    return buffer;
-}
 } // namespace qv::test

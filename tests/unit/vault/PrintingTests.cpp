@@ -2,8 +2,9 @@
 #include "ProcessorInternals.h"
 
 #include "AudioMeasure.h"
+#include "engine/VoiceEngine.h"
 #include "TestFiles.h"
-#include "processor/Printing.h"
+#include "vault/Printing.h"
 #include "processor/QuorvelProcessor.h"
 
 #include <gtest/gtest.h>

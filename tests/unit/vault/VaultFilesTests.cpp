@@ -3,8 +3,8 @@
 #include "AudioMeasure.h"
 #include "TestFiles.h"
 #include "platform/Platform.h"
-#include "processor/VaultFiles.h"
-#include "processor/WavLengths.h"
+#include "vault/VaultFiles.h"
+#include "vault/WavLengths.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "ProcessorInternals.h"
 
 #include "AudioMeasure.h"
+#include "engine/VoiceEngine.h"
 #include "processor/QuorvelProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "VaultTestHelpers.h"
 
 #include "AllocationCounter.h"
-#include "engine/VaultRecorder.h"
-#include "processor/VaultFiles.h"
-#include "processor/WavLengths.h"
+#include "vault/VaultRecorder.h"
+#include "vault/VaultFiles.h"
+#include "vault/WavLengths.h"
 
 #include <gtest/gtest.h>
 

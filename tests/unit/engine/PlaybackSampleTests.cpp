@@ -1,7 +1,8 @@
-#include "SampleTestSupport.h"
+#include "AudioMeasure.h"
+#include "TestSamples.h"
 
-#include "processor/PlaybackSample.h"
-#include "processor/SustainLoop.h"
+#include "engine/PlaybackSample.h"
+#include "engine/SustainLoop.h"
 
 #include <gtest/gtest.h>
 

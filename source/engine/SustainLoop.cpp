@@ -1,6 +1,6 @@
-#include "processor/SustainLoop.h"
+#include "engine/SustainLoop.h"
 
-#include "processor/ChannelMean.h"
+#include "engine/ChannelMean.h"
 
 #include <algorithm>
 #include <cmath>

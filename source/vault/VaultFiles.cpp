@@ -1,8 +1,8 @@
-#include "processor/VaultFiles.h"
+#include "vault/VaultFiles.h"
 
-#include "engine/VaultRecorder.h"
+#include "vault/VaultRecorder.h"
 #include "platform/Platform.h"
-#include "processor/WavLengths.h"
+#include "vault/WavLengths.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "processor/SampleEdits.h"
+#include "processor/SavedEdits.h"
 
 #include "model/StateIds.h"
 #include "processor/StateValues.h"

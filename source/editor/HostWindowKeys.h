@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace qv::platform
+namespace qv
 {
 /** Hands a key press that nothing in a plug-in's window used on to the host: to the host's
     top-level window around the plug-in's (the one the window manager manages), as a press and a
@@ -11,4 +11,4 @@ namespace qv::platform
     click and nothing passes on what it does not use. False when it cannot be handed on (no X11
     window, no host window around it, a key the keyboard has no key for). Message thread. */
 bool passKeyToHostWindow (juce::ComponentPeer& peer, const juce::KeyPress& key);
-} // namespace qv::platform
+} // namespace qv

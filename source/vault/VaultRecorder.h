@@ -4,7 +4,7 @@
 // pushes blocks into a threaded writer's FIFO; the Vault IO thread writes them to disk. The
 // message thread opens a take and asks it to stop; a take that has ended is handed over, writer and
 // all, to be closed and moved into the Vault off the audio and message threads.
-#include "engine/TakeStream.h"
+#include "vault/TakeStream.h"
 #include "platform/Platform.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/SampleData.h"
-#include "processor/FadeCurves.h"
-#include "processor/SampleEdits.h"
+#include "engine/FadeCurves.h"
+#include "engine/SampleEdits.h"
 
 #include <memory>
 

@@ -1,7 +1,9 @@
-#include "processor/QuorvelProcessor.h"
+#include "processor/CurrentSample.h"
 
+#include "engine/VoiceEngine.h"
 #include "library/FolderWalk.h"
 #include "platform/Platform.h"
+#include "processor/SavedEdits.h"
 
 namespace qv
 {
@@ -39,44 +41,43 @@ juce::String missingFileName (const juce::String& samplePath)
 }
 } // namespace
 
-juce::File QuorvelProcessor::getCollectDirectory()
+juce::File CurrentSample::getCollectDirectory()
 {
     return platform::getPathFromEnvironment ("QUORVEL_COLLECT_DIR",
                                              platform::getMusicDirectory().getChildFile ("Quorvel Library"));
 }
 
-SampleMetadata QuorvelProcessor::buildMetadata()
+SampleMetadata CurrentSample::buildMetadata()
 {
-    auto record = libraryStore.load (currentSample.path).value_or (SampleMetadata {});
-    record.rootNote = audio.engine.rootNote.load();
-    writeEditsToMetadata (editing.edits, editing.edits.loopOn ? getLoopRegion() : LoopRegion {}, record);
+    auto record = library.load (path).value_or (SampleMetadata {});
+    record.rootNote = engine.rootNote.load();
+    writeEditsToMetadata (edits, edits.loopOn ? getLoopRegion() : LoopRegion {}, record);
     return record;
 }
 
-juce::Result QuorvelProcessor::saveMetadata()
+juce::Result CurrentSample::saveMetadata()
 {
-    const juce::ScopedLock sl (stateLock);
-    if (currentSample.state != SampleState::loaded || currentSample.path.isEmpty())
+    const juce::ScopedLock sl (lock);
+    if (state != SampleState::loaded || path.isEmpty())
         return juce::Result::ok();
 
     const auto record = buildMetadata();
-    if (const auto saved = libraryStore.save (currentSample.path, record); saved.failed())
+    if (const auto saved = library.save (path, record); saved.failed())
         return saved;
 
-    currentSample.rootInfo = { record.rootNote, RootNoteSource::savedMetadata,
-                               "saved metadata: " + getNoteName (record.rootNote) };
+    rootInfo = { record.rootNote, RootNoteSource::savedMetadata, "saved metadata: " + getNoteName (record.rootNote) };
     return juce::Result::ok();
 }
 
-juce::Result QuorvelProcessor::collectSample (juce::String* collectedPath)
+juce::Result CurrentSample::collect (juce::String* collectedPath)
 {
     juce::File source;
     SampleMetadata record;
     {
-        const juce::ScopedLock sl (stateLock);
-        if (currentSample.state != SampleState::loaded || currentSample.path.isEmpty())
+        const juce::ScopedLock sl (lock);
+        if (state != SampleState::loaded || path.isEmpty())
             return juce::Result::fail ("No sample loaded.");
-        source = juce::File (currentSample.path);
+        source = juce::File (path);
         record = buildMetadata();
     }
 
@@ -98,72 +99,55 @@ juce::Result QuorvelProcessor::collectSample (juce::String* collectedPath)
         }
     }
 
-    const auto saved = libraryStore.save (target.getFullPathName(), record);
-    libraryStore.importFolder (collectRoot, formatManager.getWildcardForAllFormats());
+    const auto saved = library.save (target.getFullPathName(), record);
+    library.importFolder (collectRoot, formats.getWildcardForAllFormats());
 
-    const auto loaded = loadSampleFile (target);
+    const auto loaded = load (target);
     if (collectedPath != nullptr)
         *collectedPath = target.getFullPathName();
     return loaded.failed() ? loaded : saved;
 }
 
-void QuorvelProcessor::markSampleMissing (const juce::String& path, const juce::String& name, int rootNote)
+juce::Result CurrentSample::recoverFromFile (const juce::File& file)
 {
-    const juce::ScopedLock sl (stateLock);
-    currentSample.state = SampleState::missing;
-    currentSample.path = path;
-    currentSample.name = name;
-    currentSample.loaded.reset();
-    currentSample.playback.reset();
-    editing.activeLoopStart = 0;
-    editing.activeLoopEnd = 0;
-    editing.edits = {};
-    audio.engine.rootNote.store (juce::jlimit (0, 127, rootNote));
-    audio.engine.setSample (nullptr);
-    bumpSampleGeneration();
-}
+    const juce::ScopedLock sl (lock);
+    const auto remembered = juce::jlimit (0, 127, engine.rootNote.load());
 
-juce::Result QuorvelProcessor::recoverMissingFromFile (const juce::File& file)
-{
-    const juce::ScopedLock sl (stateLock);
-    const auto remembered = juce::jlimit (0, 127, audio.engine.rootNote.load());
-
-    const auto loaded = loadSampleFile (file);
+    const auto loaded = load (file);
     if (loaded.failed())
         return loaded;
 
-    audio.engine.rootNote.store (remembered);
-    currentSample.rootInfo = { remembered, RootNoteSource::savedMetadata,
-                               "recovered from session: " + getNoteName (remembered) };
+    engine.rootNote.store (remembered);
+    rootInfo = { remembered, RootNoteSource::savedMetadata, "recovered from session: " + getNoteName (remembered) };
     return juce::Result::ok();
 }
 
-juce::Result QuorvelProcessor::recoverMissingFromFolder (const juce::File& folder)
+juce::Result CurrentSample::recoverFromFolder (const juce::File& folder)
 {
-    const juce::ScopedLock sl (stateLock);
-    const auto wanted = missingFileName (currentSample.path);
+    const juce::ScopedLock sl (lock);
+    const auto wanted = missingFileName (path);
     if (wanted.isEmpty())
         return juce::Result::fail ("No missing sample to locate.");
 
     const auto hits = findFilesBelow (folder,
                                       [&wanted] (const juce::String& name) { return name.equalsIgnoreCase (wanted); });
     if (! hits.isEmpty())
-        return recoverMissingFromFile (hits.getFirst());
+        return recoverFromFile (hits.getFirst());
 
     return juce::Result::fail ("'" + wanted + "' not found under " + folder.getFileName());
 }
 
-bool QuorvelProcessor::relocateMissingViaLibrary()
+bool CurrentSample::relocateViaLibrary()
 {
-    const juce::ScopedLock sl (stateLock);
-    const auto wanted = missingFileName (currentSample.path);
+    const juce::ScopedLock sl (lock);
+    const auto wanted = missingFileName (path);
     if (wanted.isEmpty())
         return false;
 
-    const auto path = libraryStore.findPathByFileName (wanted);
+    const auto path = library.findPathByFileName (wanted);
     if (! path.has_value() || ! platform::isExistingFile (juce::File (*path)))
         return false;
 
-    return recoverMissingFromFile (juce::File (*path)).wasOk();
+    return recoverFromFile (juce::File (*path)).wasOk();
 }
 } // namespace qv

@@ -1,4 +1,4 @@
-#include "engine/TakeStream.h"
+#include "vault/TakeStream.h"
 
 namespace qv
 {

@@ -1,9 +1,9 @@
 // JUCE's own X11 layer (its window system and its copy of the Xlib functions), as the module's
 // embedding code uses it: the plug-in's windows live on JUCE's display connection.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include "platform/HostWindowKeys.h"
+#include "editor/HostWindowKeys.h"
 
-namespace qv::platform
+namespace qv
 {
 #if JUCE_LINUX || JUCE_BSD
 namespace
@@ -110,4 +110,4 @@ bool passKeyToHostWindow (juce::ComponentPeer&, const juce::KeyPress&)
     return false;
 }
 #endif
-} // namespace qv::platform
+} // namespace qv

@@ -1,4 +1,4 @@
-#include "processor/FadeCurves.h"
+#include "engine/FadeCurves.h"
 
 #include <cmath>
 

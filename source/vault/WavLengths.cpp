@@ -1,4 +1,4 @@
-#include "processor/WavLengths.h"
+#include "vault/WavLengths.h"
 
 #include <cstring>
 

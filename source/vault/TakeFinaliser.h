@@ -3,8 +3,8 @@
 // Files ended takes into the Vault on the Vault IO thread: closes each take's writer, converts the
 // recording into a numbered 48 kHz take and removes the temporary file. Closing and converting a
 // long take takes a second or more, so none of it runs on the message thread or under stateLock.
-#include "engine/VaultRecorder.h"
-#include "processor/VaultFiles.h"
+#include "vault/VaultRecorder.h"
+#include "vault/VaultFiles.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,7 +1,7 @@
-#include "processor/PlaybackSample.h"
+#include "engine/PlaybackSample.h"
 
-#include "processor/FadeCurves.h"
-#include "processor/SustainLoop.h"
+#include "engine/FadeCurves.h"
+#include "engine/SustainLoop.h"
 
 #include <algorithm>
 #include <cmath>

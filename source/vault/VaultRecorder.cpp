@@ -1,4 +1,4 @@
-#include "engine/VaultRecorder.h"
+#include "vault/VaultRecorder.h"
 
 namespace qv
 {

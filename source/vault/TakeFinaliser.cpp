@@ -1,7 +1,7 @@
-#include "processor/TakeFinaliser.h"
+#include "vault/TakeFinaliser.h"
 
 #include "platform/Platform.h"
-#include "processor/WavLengths.h"
+#include "vault/WavLengths.h"
 
 namespace qv
 {
