@@ -174,7 +174,7 @@ inline constexpr std::array<ParameterDefinition, parameterCount> parameterTable 
 /** The table row of a parameter id, parameterCount for an id the table does not hold. */
 constexpr size_t parameterIndex (std::string_view id) noexcept
 {
-    for (size_t i = 0; i < parameterTable.size(); ++i)
+    for (size_t i = 0; i < parameterCount; ++i)
         if (id == parameterTable[i].id)
             return i;
     return parameterCount;
