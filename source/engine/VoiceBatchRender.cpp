@@ -26,6 +26,7 @@ void VoiceBatchRender::prepare (int numVoices)
     lanes.assign ((size_t) (2 * numVoices), CascadeBatch::Lane {});
     laneRuns.assign ((size_t) (2 * numVoices), CascadeBatch::Run {});
     laneOwners.assign ((size_t) (2 * numVoices), 0);
+    laneSteps.assign ((size_t) (2 * numVoices), 0);
     cascade.prepare (2 * numVoices, maxSteps);
     // The rows start at zero, and nothing writes their zero steps.
     rows.assign ((size_t) (2 * numVoices) * maxSteps, 0.0f);
@@ -136,9 +137,13 @@ void VoiceBatchRender::assignLanes (EngineVoice* voices, int numVoices) noexcept
         for (int c = 0; c < channels; ++c)
         {
             int at = numLanes++;
-            for (; at > 0 && plans[(size_t) (laneOwners[(size_t) at - 1] / 2)].numSteps < plan.numSteps; --at)
+            for (; at > 0 && laneSteps[(size_t) at - 1] < plan.numSteps; --at)
+            {
                 laneOwners[(size_t) at] = laneOwners[(size_t) at - 1];
+                laneSteps[(size_t) at] = laneSteps[(size_t) at - 1];
+            }
             laneOwners[(size_t) at] = 2 * v + c;
+            laneSteps[(size_t) at] = plan.numSteps;
         }
     }
 
