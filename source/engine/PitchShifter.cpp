@@ -151,14 +151,18 @@ void PitchShifter::smoothRatios (Sweep& sweep, int n) noexcept
 
 void PitchShifter::advancePhases (const Job* jobs, Sweep* sweeps, int numJobs, int n) noexcept
 {
-    // The phases of all the jobs move side by side, so that their chains of additions overlap. A
-    // step is less than 15/512 either way (the ratio lies within 1/16 .. 16 and the window is 512
-    // or more), so from a phase in [0, 1] one whole step in either direction brings it back.
-    float p[maxSideBySide];
+    // The phases of all the jobs move side by side, so that their chains of additions overlap;
+    // slots without a job step by nothing, so the loop has a fixed width and its phases stay in
+    // registers. A step is less than 15/512 either way (the ratio lies within 1/16 .. 16 and the
+    // window is 512 or more), so from a phase in [0, 1] one whole step in either direction brings
+    // it back.
+    float p[maxSideBySide] {};
     for (int j = 0; j < numJobs; ++j)
         p[j] = jobs[j].shifter->phase;
+    for (int j = numJobs; j < maxSideBySide; ++j)
+        std::fill (sweeps[j].step.begin(), sweeps[j].step.begin() + n, 0.0f);
     for (size_t i = 0; i < (size_t) n; ++i)
-        for (int j = 0; j < numJobs; ++j)
+        for (int j = 0; j < maxSideBySide; ++j)
         {
             float q = p[j] + sweeps[j].step[i];
             q = std::isfinite (q) ? q : 0.0f;
