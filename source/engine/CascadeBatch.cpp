@@ -124,114 +124,104 @@ int applyEventsAt (VectorLanes& v, int step)
     return next;
 }
 
-/** Steps [from, to) of one or two vectors, from and back to their states. Two step side by side:
-    their recurrences are independent, so the one's arithmetic fills the latency of the other's
-    chain through the six sections. Where b2 equals b0, b2·x is b0·x: one product fewer, the
-    same value. */
-template <int numVectors, bool b2IsB0>
-void runSteps (VectorLanes* const* vs, int from, int to)
+/** A vector's section states while it steps, and what each section takes in the coming turn of
+    the wavefront (see runSteps). */
+template <bool b2IsB0>
+struct Wavefront
 {
-    const D d;
-    const DF df;
-    const size_t width = hn::Lanes (d);
-    // The states live in registers through the loop; the coefficients are read where they lie.
-    constexpr auto vectors = (size_t) numVectors, sections = (size_t) numSections;
-    V z1[vectors][sections], z2[vectors][sections];
-    for (int v = 0; v < numVectors; ++v)
-        for (int k = 0; k < numSections; ++k)
-        {
-            z1[v][k] = hn::Load (d, vs[v]->z1[k]);
-            z2[v][k] = hn::Load (d, vs[v]->z2[k]);
-        }
+    static constexpr auto sections = (size_t) numSections;
+    const VectorLanes& c;
+    V z1[sections], z2[sections];
+    V input[sections];
 
-    for (int s = from; s < to; ++s)
+    /** Step s of section k. */
+    template <int k>
+    HWY_INLINE void section (int s)
     {
-        const size_t at = (size_t) s * groupWidth;
-        V x[vectors];
-        for (int v = 0; v < numVectors; ++v)
-            x[v] = hn::PromoteTo (d, hn::LoadU (df, vs[v]->input + at));
-        for (int k = 0; k < numSections; ++k)
-            for (int v = 0; v < numVectors; ++v)
-            {
-                const auto& c = *vs[v];
-                const V b0x = hn::Mul (hn::Load (d, c.b0[k]), x[v]);
-                const V y = hn::Add (b0x, z1[v][k]);
-                z1[v][k] = hn::Add (hn::Sub (hn::Mul (hn::Load (d, c.b1[k]), x[v]), hn::Mul (hn::Load (d, c.a1[k]), y)),
-                                    z2[v][k]);
-                const V b2x = b2IsB0 ? b0x : hn::Mul (hn::Load (d, c.b2[k]), x[v]);
-                z2[v][k] = hn::Sub (b2x, hn::Mul (hn::Load (d, c.a2[k]), y));
-                x[v] = y;
-            }
-        // Each lane's output goes to its own row, where the reads find a frame and the three
-        // after it side by side.
-        for (int v = 0; v < numVectors; ++v)
+        const D d;
+        const DF df;
+        const V x = k == 0 ? hn::PromoteTo (d, hn::LoadU (df, c.input + (size_t) s * groupWidth)) : input[k];
+        const V b0x = hn::Mul (hn::Load (d, c.b0[k]), x);
+        const V y = hn::Add (b0x, z1[k]);
+        z1[k] = hn::Add (hn::Sub (hn::Mul (hn::Load (d, c.b1[k]), x), hn::Mul (hn::Load (d, c.a1[k]), y)), z2[k]);
+        const V b2x = b2IsB0 ? b0x : hn::Mul (hn::Load (d, c.b2[k]), x);
+        z2[k] = hn::Sub (b2x, hn::Mul (hn::Load (d, c.a2[k]), y));
+        if constexpr (k + 1 < numSections)
         {
-            HWY_ALIGN float out[groupWidth];
-            hn::Store (hn::DemoteTo (df, x[v]), df, out);
-            for (size_t j = 0; j < width; ++j)
-                vs[v]->output[j][s] = out[j];
-        }
-    }
-
-    for (int v = 0; v < numVectors; ++v)
-        for (int k = 0; k < numSections; ++k)
-        {
-            hn::Store (z1[v][k], d, vs[v]->z1[k]);
-            hn::Store (z2[v][k], d, vs[v]->z2[k]);
-        }
-}
-
-template <int numVectors>
-void runSteps (VectorLanes* const* vs, int from, int to)
-{
-    bool b2IsB0 = true;
-    for (int v = 0; v < numVectors; ++v)
-        b2IsB0 = b2IsB0 && vs[v]->b2IsB0;
-    if (b2IsB0)
-        runSteps<numVectors, true> (vs, from, to);
-    else
-        runSteps<numVectors, false> (vs, from, to);
-}
-
-/** Two vectors (b may be null) from firstStep until each has run its lanes: side by side while
-    both run, the longer one then alone. */
-void processPair (VectorLanes& a, VectorLanes* b, int firstStep)
-{
-    int stepA = firstStep, stepB = firstStep;
-    int nextA = applyEventsAt (a, stepA);
-    int nextB = b != nullptr ? applyEventsAt (*b, stepB) : firstStep;
-    bool runsA = stepA < a.lastStep, runsB = b != nullptr && stepB < b->lastStep;
-    while (runsA || runsB)
-    {
-        if (runsA && runsB)
-        {
-            VectorLanes* both[2] = { &a, b };
-            const int to = std::min (nextA, nextB);
-            runSteps<2> (both, stepA, to);
-            stepA = stepB = to;
-        }
-        else if (runsA)
-        {
-            VectorLanes* one[1] = { &a };
-            runSteps<1> (one, stepA, nextA);
-            stepA = nextA;
+            input[k + 1] = y;
         }
         else
         {
-            VectorLanes* one[1] = { b };
-            runSteps<1> (one, stepB, nextB);
-            stepB = nextB;
+            // Each lane's output goes to its own row, where the reads find a frame and the three
+            // after it side by side.
+            HWY_ALIGN float out[groupWidth];
+            hn::Store (hn::DemoteTo (df, y), df, out);
+            for (size_t j = 0; j < hn::Lanes (d); ++j)
+                c.output[j][s] = out[j];
         }
-        if (runsA && stepA == nextA)
-        {
-            nextA = applyEventsAt (a, stepA);
-            runsA = stepA < a.lastStep;
-        }
-        if (runsB && stepB == nextB)
-        {
-            nextB = applyEventsAt (*b, stepB);
-            runsB = stepB < b->lastStep;
-        }
+    }
+
+    /** One turn: section k takes step s - k, the last section first, so that each takes its
+        input before the one ahead of it replaces it. On the edges of [from, to) only the
+        sections whose step lies inside run. */
+    template <bool edge, int k = numSections - 1>
+    HWY_INLINE void turn (int s, int from, int to)
+    {
+        if (! edge || (s - k >= from && s - k < to))
+            section<k> (s - k);
+        if constexpr (k > 0)
+            turn<edge, k - 1> (s, from, to);
+    }
+};
+
+/** Steps [from, to) of a vector, from and back to its states. Each step runs through the six
+    sections in order, but the loop runs them as a wavefront: in one turn section k takes step
+    s - k, whose input section k - 1 made in the turn before. So the sections of a turn do not
+    wait for each other, and the latency of the chain through all six no longer paces the steps;
+    each value still passes through the same operations in the same order. One vector at a time
+    keeps the states in registers (two side by side would not fit). Where b2 equals b0, b2·x is
+    b0·x: one product fewer, the same value. */
+template <bool b2IsB0>
+void runSteps (VectorLanes& v, int from, int to)
+{
+    const D d;
+    Wavefront<b2IsB0> w { v, {}, {}, {} };
+    for (int k = 0; k < numSections; ++k)
+    {
+        w.z1[k] = hn::Load (d, v.z1[k]);
+        w.z2[k] = hn::Load (d, v.z2[k]);
+        w.input[k] = hn::Zero (d);
+    }
+
+    const int filled = std::min (from + numSections - 1, to);
+    int s = from;
+    for (; s < filled; ++s)
+        w.template turn<true> (s, from, to);
+    for (; s < to; ++s)
+        w.template turn<false> (s, from, to);
+    for (; s < to + numSections - 1; ++s)
+        w.template turn<true> (s, from, to);
+
+    for (int k = 0; k < numSections; ++k)
+    {
+        hn::Store (w.z1[k], d, v.z1[k]);
+        hn::Store (w.z2[k], d, v.z2[k]);
+    }
+}
+
+/** A vector from firstStep until it has run its lanes. */
+void processVector (VectorLanes& v, int firstStep)
+{
+    int step = firstStep;
+    int next = applyEventsAt (v, step);
+    while (step < v.lastStep)
+    {
+        if (v.b2IsB0)
+            runSteps<true> (v, step, next);
+        else
+            runSteps<false> (v, step, next);
+        step = next;
+        next = applyEventsAt (v, step);
     }
 }
 
@@ -239,19 +229,13 @@ void ProcessLanes (const CascadeBatch::Lane* lanes, int numLanes, float* storage
                    float* spareRow)
 {
     const int width = (int) hn::Lanes (D());
-    const auto inputOf = [storage, maxSteps] (int lane) {
-        return storage + (size_t) (lane / groupWidth) * (size_t) maxSteps * groupWidth + lane % groupWidth;
-    };
-    // Lanes come longest first, so neighbouring vectors run about as long as each other.
-    for (int first = 0; first < numLanes; first += 2 * width)
+    // Lanes come longest first, so the lanes of a vector run about as long as each other.
+    for (int first = 0; first < numLanes; first += width)
     {
-        VectorLanes a, b;
-        loadLanes (a, lanes + first, std::min (width, numLanes - first), width, inputOf (first), spareRow, firstStep);
-        const bool pair = first + width < numLanes;
-        if (pair)
-            loadLanes (b, lanes + first + width, std::min (width, numLanes - first - width), width,
-                       inputOf (first + width), spareRow, firstStep);
-        processPair (a, pair ? &b : nullptr, firstStep);
+        VectorLanes v;
+        float* input = storage + (size_t) (first / groupWidth) * (size_t) maxSteps * groupWidth + first % groupWidth;
+        loadLanes (v, lanes + first, std::min (width, numLanes - first), width, input, spareRow, firstStep);
+        processVector (v, firstStep);
     }
 }
 

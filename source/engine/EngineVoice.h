@@ -5,11 +5,13 @@
 #include "engine/EngineSettings.h"
 #include "engine/PitchShifter.h"
 #include "engine/SampleData.h"
+#include "engine/Units.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace qv
@@ -37,6 +39,23 @@ struct EngineVoice
         double depth = 0.0;
     };
 
+    /** 2^(semitones / 12) of glide plus drop, computed again only when they have moved. */
+    struct PitchFactor
+    {
+        double semis = std::numeric_limits<double>::quiet_NaN(); // of the factor below; none yet
+        double factor = 1.0;
+
+        double of (double semisNow) noexcept
+        {
+            if (semisNow != semis)
+            {
+                semis = semisNow;
+                factor = semitonesToRatio (semisNow);
+            }
+            return factor;
+        }
+    };
+
     /** Source frames after the cascade, kept for the cubic read around the position. */
     struct FilteredFrames
     {
@@ -50,6 +69,7 @@ struct EngineVoice
     double baseRatio = 1.0; // source rate / output rate
     Glide glide;
     PitchDrop drop;
+    PitchFactor pitch;
     float velocityGain = 1.0f;
     float stealGain = 1.0f;
     int note = -1;

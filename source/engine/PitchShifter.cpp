@@ -98,9 +98,11 @@ void PitchShifter::processChunks (const Job* jobs, int numJobs, int offset, int 
     int firstChannel[maxSideBySide + 1] = {};
     int numChannels = 0;
     for (int j = 0; j < numJobs; ++j)
+        jobs[j].shifter->smoothRatios (sweeps[j], n);
+    advancePhases (jobs, sweeps, numJobs, n);
+    for (int j = 0; j < numJobs; ++j)
     {
         auto& shifter = *jobs[j].shifter;
-        shifter.advanceSweep (sweeps[j], n);
         firstChannel[j] = numChannels;
         // Unprepared, a shifter passes its input through.
         if (! shifter.isPrepared())
@@ -129,45 +131,69 @@ void PitchShifter::processChunks (const Job* jobs, int numJobs, int offset, int 
     }
 }
 
-void PitchShifter::advanceSweep (Sweep& sweep, int n) noexcept
+void PitchShifter::smoothRatios (Sweep& sweep, int n) noexcept
 {
     // The ratio the taps use each sample: smoothed, 1 when not finite, within 1/16 .. 16.
     const auto repaired = [] (float r) { return juce::jlimit (1.0f / 16.0f, 16.0f, std::isfinite (r) ? r : 1.0f); };
-    if (ratioSmoother.isSmoothing())
-        for (size_t i = 0; i < (size_t) n; ++i)
-            sweep.ratio[i] = repaired (ratioSmoother.getNextValue());
-    else
-        std::fill (sweep.ratio.begin(), sweep.ratio.begin() + n, repaired (ratioSmoother.getNextValue()));
-
-    float p = phase;
-    for (size_t i = 0; i < (size_t) n; ++i)
+    sweep.steady = ! ratioSmoother.isSmoothing();
+    if (sweep.steady)
     {
-        p += (1.0f - sweep.ratio[i]) / window;
-        if (! std::isfinite (p))
-            p = 0.0f;
-        while (p >= 1.0f)
-            p -= 1.0f;
-        while (p < 0.0f)
-            p += 1.0f;
-        sweep.phase[i] = p;
+        const float r = repaired (ratioSmoother.getNextValue());
+        std::fill (sweep.ratio.begin(), sweep.ratio.begin() + n, r);
+        std::fill (sweep.step.begin(), sweep.step.begin() + n, (1.0f - r) / window);
+        return;
     }
-    phase = p;
+    for (size_t i = 0; i < (size_t) n; ++i)
+        sweep.ratio[i] = repaired (ratioSmoother.getNextValue());
+    for (size_t i = 0; i < (size_t) n; ++i)
+        sweep.step[i] = (1.0f - sweep.ratio[i]) / window;
+}
+
+void PitchShifter::advancePhases (const Job* jobs, Sweep* sweeps, int numJobs, int n) noexcept
+{
+    // The phases of all the jobs move side by side, so that their chains of additions overlap;
+    // slots without a job step by nothing, so the loop has a fixed width and its phases stay in
+    // registers. A step is less than 15/512 either way (the ratio lies within 1/16 .. 16 and the
+    // window is 512 or more), so from a phase in [0, 1] one whole step in either direction brings
+    // it back.
+    float p[maxSideBySide] {};
+    for (int j = 0; j < numJobs; ++j)
+        p[j] = jobs[j].shifter->phase;
+    for (int j = numJobs; j < maxSideBySide; ++j)
+        std::fill (sweeps[j].step.begin(), sweeps[j].step.begin() + n, 0.0f);
+    for (size_t i = 0; i < (size_t) n; ++i)
+        for (int j = 0; j < maxSideBySide; ++j)
+        {
+            float q = p[j] + sweeps[j].step[i];
+            q = std::isfinite (q) ? q : 0.0f;
+            q = q >= 1.0f ? q - 1.0f : q;
+            q = q < 0.0f ? q + 1.0f : q;
+            sweeps[j].phase[i] = q;
+            p[j] = q;
+        }
+    for (int j = 0; j < numJobs; ++j)
+        jobs[j].shifter->phase = p[j];
 }
 
 void PitchShifter::startPreFilter (const Sweep& sweep, const float* const* input, int numChannels, int n,
                                    qv::PreFilterChannel* into) noexcept
 {
     // The coefficients follow the ratio every 64 samples, so they change at most once in a chunk.
+    // The countdown, taken down by one each sample, reaches 0 on sample countdown - 1 (at once when
+    // it is 0 already).
     const float before[2] = { blendTarget, lowPassCoef };
     int change = n;
-    for (int i = 0; i < n; ++i)
-        if (--coefCountdown <= 0)
-        {
-            coefCountdown = 64;
-            change = i;
-            blendTarget = blendTargetFor (sweep.ratio[(size_t) i]);
-            lowPassCoef = lowPassCoefFor (sweep.ratio[(size_t) i]);
-        }
+    if (const int due = juce::jmax (coefCountdown, 1) - 1; due < n)
+    {
+        change = due;
+        coefCountdown = 64 - (n - 1 - due);
+        blendTarget = blendTargetFor (sweep.ratio[(size_t) due]);
+        lowPassCoef = lowPassCoefFor (sweep.ratio[(size_t) due]);
+    }
+    else
+    {
+        coefCountdown -= n;
+    }
     for (int c = 0; c < numChannels; ++c)
     {
         const auto k = (size_t) c;
@@ -200,14 +226,15 @@ void PitchShifter::endPreFilter (const qv::PreFilterChannel* from, int numChanne
 
 void PitchShifter::mixTaps (Sweep& sweep, const int* firstWrite, float* const* io, int numChannels, int n) const noexcept
 {
+    if (sweep.steady)
+        std::fill (sweep.wetAmount.begin(), sweep.wetAmount.begin() + n, wetAmountFor (sweep.ratio[0]));
+    else
+        for (size_t i = 0; i < (size_t) n; ++i)
+            sweep.wetAmount[i] = wetAmountFor (sweep.ratio[i]);
+    // Each tap's weight is zero at the moment its delay jumps back across the window; one weight
+    // serves both channels, and a bypassed sample needs none.
     for (size_t i = 0; i < (size_t) n; ++i)
-    {
-        const float wetAmount = wetAmountFor (sweep.ratio[i]);
-        sweep.wetAmount[i] = wetAmount;
-        // Each tap's weight is zero at the moment its delay jumps back across the window; one
-        // weight serves both channels, and a bypassed sample needs none.
-        sweep.gainB[i] = bypassesShift (wetAmount) ? 0.0f : (1.0f - std::cos (twoPi * sweep.phase[i])) * 0.5f;
-    }
+        sweep.gainB[i] = bypassesShift (sweep.wetAmount[i]) ? 0.0f : (1.0f - std::cos (twoPi * sweep.phase[i])) * 0.5f;
     for (int c = 0; c < numChannels; ++c)
         readTaps ((size_t) c, firstWrite[c], sweep, io[c], n);
 }

@@ -71,12 +71,14 @@ private:
     /** What the taps of every channel read for each sample of a chunk. */
     struct Sweep
     {
-        std::array<float, chunkLength> ratio, phase, wetAmount, gainB;
+        std::array<float, chunkLength> ratio, step, phase, wetAmount, gainB;
+        bool steady = false; // the ratio holds still over the chunk
     };
 
     static void processChunks (const Job* jobs, int numJobs, int offset, int n) noexcept;
     bool isPrepared() const noexcept { return bufferSize > 0 && ! buffers[0].empty(); }
-    void advanceSweep (Sweep& sweep, int n) noexcept;
+    void smoothRatios (Sweep& sweep, int n) noexcept;
+    static void advancePhases (const Job* jobs, Sweep* sweeps, int numJobs, int n) noexcept;
     void startPreFilter (const Sweep& sweep, const float* const* input, int numChannels, int n,
                          qv::PreFilterChannel* into) noexcept;
     void endPreFilter (const qv::PreFilterChannel* from, int numChannels) noexcept;

@@ -26,6 +26,8 @@ void VoiceBatchRender::prepare (int numVoices)
     lanes.assign ((size_t) (2 * numVoices), CascadeBatch::Lane {});
     laneRuns.assign ((size_t) (2 * numVoices), CascadeBatch::Run {});
     laneOwners.assign ((size_t) (2 * numVoices), 0);
+    sortedVoices.assign ((size_t) numVoices, 0);
+    sortedSteps.assign ((size_t) numVoices, 0);
     cascade.prepare (2 * numVoices, maxSteps);
     // The rows start at zero, and nothing writes their zero steps.
     rows.assign ((size_t) (2 * numVoices) * maxSteps, 0.0f);
@@ -124,22 +126,30 @@ void VoiceBatchRender::planRuns (EngineVoice& v, VoicePlan& plan) noexcept
 void VoiceBatchRender::assignLanes (EngineVoice* voices, int numVoices) noexcept
 {
     // Lanes of similar length share a SIMD vector, so little of it idles: longest first, the two
-    // channels of a voice side by side.
-    int numLanes = 0;
+    // channels of a voice side by side. The voices are sorted, not their lanes: half the moves
+    // for stereo voices.
+    int numSorted = 0;
     for (int v = 0; v < numVoices; ++v)
     {
         auto& plan = plans[(size_t) v];
         plan.lanes = { -1, -1 };
         if (plan.piece.numSamples == 0)
             continue;
-        const int channels = isStereo (voices[v]) ? 2 : 1;
-        for (int c = 0; c < channels; ++c)
+        int at = numSorted++;
+        for (; at > 0 && sortedSteps[(size_t) at - 1] < plan.numSteps; --at)
         {
-            int at = numLanes++;
-            for (; at > 0 && plans[(size_t) (laneOwners[(size_t) at - 1] / 2)].numSteps < plan.numSteps; --at)
-                laneOwners[(size_t) at] = laneOwners[(size_t) at - 1];
-            laneOwners[(size_t) at] = 2 * v + c;
+            sortedVoices[(size_t) at] = sortedVoices[(size_t) at - 1];
+            sortedSteps[(size_t) at] = sortedSteps[(size_t) at - 1];
         }
+        sortedVoices[(size_t) at] = v;
+        sortedSteps[(size_t) at] = plan.numSteps;
+    }
+    int numLanes = 0;
+    for (int k = 0; k < numSorted; ++k)
+    {
+        const int v = sortedVoices[(size_t) k];
+        for (int c = 0; c < (isStereo (voices[v]) ? 2 : 1); ++c)
+            laneOwners[(size_t) numLanes++] = 2 * v + c;
     }
 
     for (int l = 0; l < numLanes; ++l)

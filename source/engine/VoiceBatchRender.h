@@ -88,6 +88,8 @@ private:
     std::vector<CascadeBatch::Run> laneRuns; // each lane's first run of frames
     std::vector<float> rows;                 // each lane's filtered frames, maxSteps per lane
     std::vector<int> laneOwners;             // voice × 2 + channel of each lane
+    std::vector<int> sortedVoices;           // the voices that play, longest run of steps first
+    std::vector<int> sortedSteps;            // and their steps
     std::vector<PitchShifter::Job> shifts;   // of the stretched voices that play a whole piece
     CascadeBatch cascade;
 };

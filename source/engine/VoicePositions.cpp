@@ -47,7 +47,6 @@ PositionPass::PositionPass (EngineVoice& voice, const SourceView& view, const fl
       source (&view),
       ratios (ratiosOfPiece),
       piece (&into),
-      pitch (voice),
       p (voice.position),
       // At or beyond this position each sample needs the general rule: a wrap, or the end.
       threshold (view.hasLoop ? (double) view.loopWrapAt : (double) view.last)
@@ -77,7 +76,7 @@ int PositionPass::run (int from, int count, double* positions) noexcept
 /** Samples well inside the source with glide and drop still: the position is a running sum. */
 int PositionPass::sourceRun (int i, int count, double* positions) noexcept
 {
-    const double factor = pitch.of (*v);
+    const double factor = pitchFactor();
     const int from = i;
     for (; i < count && p < threshold; ++i)
     {
@@ -128,7 +127,7 @@ bool PositionPass::generalSample (int i, double* positions) noexcept
     advanceGlide (v->glide);
     advanceDrop (v->drop);
     if (beforeEnd)
-        p += stepAt (i, v->stretch ? 0.0 : pitch.of (*v));
+        p += stepAt (i, v->stretch ? 0.0 : pitchFactor());
     return true;
 }
 
@@ -147,7 +146,7 @@ int PositionPass::runSideBySide (PositionPass* const* passes, int numPasses, int
         auto* pass = used ? passes[g] : nullptr;
         p[g] = used ? pass->p : 0.0;
         threshold[g] = used ? pass->threshold : 1.0;
-        factor[g] = used ? pass->pitch.of (*pass->v) : 0.0;
+        factor[g] = used ? pass->pitchFactor() : 0.0;
         base[g] = used ? pass->v->baseRatio : 0.0;
         stretch[g] = used && pass->v->stretch;
         into[g] = used ? positions[g] : scratch;

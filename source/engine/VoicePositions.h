@@ -31,27 +31,8 @@ public:
     static int runSideBySide (PositionPass* const* passes, int numPasses, int count, double* const* positions) noexcept;
 
 private:
-    /** 2^(semitones / 12) of glide plus drop, recomputed only when they move. */
-    struct PitchFactor
-    {
-        double semis = 0.0;
-        double factor = 1.0;
-
-        PitchFactor() = default;
-        explicit PitchFactor (const EngineVoice& v) noexcept
-            : semis (v.drop.offset + v.glide.semis), factor (semitonesToRatio (semis))
-        {}
-
-        double of (const EngineVoice& v) noexcept
-        {
-            if (const double now = v.drop.offset + v.glide.semis; now != semis)
-            {
-                semis = now;
-                factor = semitonesToRatio (now);
-            }
-            return factor;
-        }
-    };
+    /** The voice's glide-and-drop factor now. */
+    double pitchFactor() const noexcept { return v->pitch.of (v->drop.offset + v->glide.semis); }
 
     bool pitchRests() const noexcept { return v->glide.step == 0.0 && v->drop.step == 0.0; }
 
@@ -69,7 +50,6 @@ private:
     const SourceView* source = nullptr;
     const float* ratios = nullptr;
     VoicePiece* piece = nullptr;
-    PitchFactor pitch;
     double p = 0.0;
     double threshold = 0.0;
 };

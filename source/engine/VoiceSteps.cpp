@@ -82,8 +82,8 @@ void preparePitchForBlock (EngineVoice& v, const SourceView& source, float first
     }
     else
     {
-        const double rate0 = juce::jmin (
-            (double) firstRatio * semitonesToRatio (v.glide.semis + v.drop.offset) * v.baseRatio, maxPlaybackRate);
+        const double rate0 = juce::jmin ((double) firstRatio * v.pitch.of (v.drop.offset + v.glide.semis) * v.baseRatio,
+                                         maxPlaybackRate);
         v.antiAlias.design (rate0, source.sampleRate);
     }
 }
