@@ -3,6 +3,8 @@
 #include "engine/LofiDrive.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace qv
 {
@@ -192,13 +194,29 @@ float LofiProcessor::quantise (float v) const noexcept
     if (hardBits == 1)
         return roundHalfAway (v * levels) * levelStep;
 
+    if (decodedLevels == levels)
+        return quantiseByTable (v);
     const float companded = signOf (v) * std::log (1.0f + muLaw * std::abs (v)) * oneOverLn256;
-    const float index = roundHalfAway (companded * levels);
-    if (decodedLevels != levels)
-        return decodeLevel (index, levelStep);
-    // Negated, a level decodes to its value negated, exactly; -0 decodes as +0.
-    const float magnitude = decoded[(size_t) std::abs (index)];
-    return index < 0.0f ? -magnitude : magnitude;
+    return decodeLevel (roundHalfAway (companded * levels), levelStep);
+}
+
+float LofiProcessor::quantiseByTable (float v) const noexcept
+{
+    // The sign only negates the companded value and rounding half away from zero is symmetric,
+    // so the magnitude is rounded alone, without branches on the sign or the fraction (both as
+    // random as the signal).
+    const float scaled = std::log (1.0f + muLaw * std::abs (v)) * oneOverLn256 * levels;
+    const int whole = (int) scaled;
+    // Clamped so that not even a NaN sample can read outside the table.
+    const int index = juce::jlimit (0, (int) decodedLevels, whole + (scaled - (float) whole >= 0.5f ? 1 : 0));
+    // Negated, a level decodes to its value negated, exactly; level 0 decodes as +0 either way.
+    const auto negative = (uint32_t) (v < 0.0f && index > 0);
+    uint32_t bits;
+    std::memcpy (&bits, &decoded[(size_t) index], sizeof (bits));
+    bits ^= negative << 31;
+    float q;
+    std::memcpy (&q, &bits, sizeof (q));
+    return q;
 }
 
 void LofiProcessor::tabulateDecoding() noexcept

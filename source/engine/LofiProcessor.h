@@ -58,6 +58,7 @@ private:
     void applyCrusher (juce::AudioBuffer<float>& buffer, int numChannels, const LofiSettings& settings) noexcept;
     void crushChannel (ChannelState& state, float* data, int numSamples, bool sampleAndHold, float wet) const noexcept;
     float quantise (float value) const noexcept;
+    float quantiseByTable (float value) const noexcept;
     void tabulateDecoding() noexcept;
     void applyFilters (juce::AudioBuffer<float>& buffer, const LofiSettings& settings) noexcept;
     template <bool highPassOn, bool lowPassOn>
