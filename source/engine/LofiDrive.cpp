@@ -48,15 +48,19 @@ template <class D, class V = hn::Vec<D>>
 HWY_INLINE V Tanh (D d, V x)
 {
     const auto a = hn::Abs (x);
-    const auto x2 = hn::Mul (x, x);
-    auto series = hn::Add (hn::Set (d, 2.0f / 15.0f), hn::Mul (x2, hn::Set (d, -17.0f / 315.0f)));
-    series = hn::Add (hn::Set (d, -1.0f / 3.0f), hn::Mul (x2, series));
-    series = hn::Mul (x, hn::Add (hn::Set (d, 1.0f), hn::Mul (x2, series)));
     const auto e = ExpOfNegative (d, hn::Mul (hn::Set (d, -2.0f), a));
     const auto one = hn::Set (d, 1.0f);
     const auto t = hn::Div (hn::Sub (one, e), hn::Add (one, e));
     const auto large = hn::IfThenElse (hn::Lt (x, hn::Zero (d)), hn::Neg (t), t);
-    return hn::IfThenElse (hn::Lt (a, hn::Set (d, 0.1f)), series, large);
+    const auto small = hn::Lt (a, hn::Set (d, 0.1f));
+    // Loud vectors have no lane for the series.
+    if (hn::AllFalse (d, small))
+        return large;
+    const auto x2 = hn::Mul (x, x);
+    auto series = hn::Add (hn::Set (d, 2.0f / 15.0f), hn::Mul (x2, hn::Set (d, -17.0f / 315.0f)));
+    series = hn::Add (hn::Set (d, -1.0f / 3.0f), hn::Mul (x2, series));
+    series = hn::Mul (x, hn::Add (hn::Set (d, 1.0f), hn::Mul (x2, series)));
+    return hn::IfThenElse (small, series, large);
 }
 
 /** The drive of a chunk of whole vectors, stage after stage: a sample's three tanh follow one
