@@ -2,11 +2,12 @@
 # Installs the Debian packages Quorvel builds and tests with, only those that are missing: the editor's
 # text is drawn in DejaVu Sans so that it looks the same on every machine, and the window tests run
 # under Xvfb with a small window manager, taking their screenshots through ImageMagick and moving
-# the pointer through the X server's test extension (libXtst). clang-format checks the sources' format.
+# the pointer through the X server's test extension (libXtst). clang-format checks the format of the
+# sources git tracks.
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config ccache patch clang-format
+    build-essential cmake ninja-build pkg-config ccache patch clang-format git
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
