@@ -62,16 +62,6 @@ void setFade (QuorvelProcessor& processor, EditRow::Fade fade, float ms, int cur
         processor.setFadeOut (ms, curve);
 }
 
-status::Line errorOf (const juce::Result& result)
-{
-    return { result.getErrorMessage(), true };
-}
-
-bool isReverseOn (QuorvelProcessor& processor)
-{
-    const auto* value = processor.getParameterTree().getRawParameterValue (ParamIds::reverseOn);
-    return value != nullptr && value->load (std::memory_order_relaxed) > 0.5f;
-}
 } // namespace
 
 // --- What the fields do ------------------------------------------------------------------------
@@ -119,7 +109,7 @@ status::Line EditRow::saveMetadata (QuorvelProcessor& processor)
 {
     const auto result = processor.saveMetadata();
     if (result.failed())
-        return errorOf (result);
+        return status::errorLine (result);
     return { metadataSaved, false };
 }
 
@@ -127,7 +117,7 @@ status::Line EditRow::toggleLoop (QuorvelProcessor& processor)
 {
     const auto result = processor.setSustainLoop (! processor.takeSnapshot().edits.loopOn);
     if (result.failed())
-        return errorOf (result);
+        return status::errorLine (result);
     return { loopUpdated, false };
 }
 
@@ -262,7 +252,8 @@ void EditRow::showFadeCurves (const ProcessorSnapshot& view)
 
 void EditRow::showReverse()
 {
-    reverseButton.setToggleState (isReverseOn (processor), juce::dontSendNotification);
+    reverseButton.setToggleState (isSwitchedOn (processor.getParameterTree(), ParamIds::reverseOn),
+                                  juce::dontSendNotification);
 }
 
 // --- The handlers ------------------------------------------------------------------------------

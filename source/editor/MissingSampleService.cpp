@@ -9,7 +9,7 @@ status::Line outcome (const juce::Result& result)
 {
     if (result.wasOk())
         return { recovered, false };
-    return { result.getErrorMessage(), true };
+    return status::errorLine (result);
 }
 } // namespace
 

@@ -11,7 +11,7 @@ status::Line PresetBar::stepPreset (QuorvelProcessor& processor, int delta)
 {
     const auto result = processor.stepPreset (delta);
     if (result.failed())
-        return { result.getErrorMessage(), true };
+        return status::errorLine (result);
     return { processor.takeSnapshot().presetName.isNotEmpty() ? prizeAwarded : tokenRestored, false };
 }
 
@@ -28,7 +28,7 @@ std::optional<status::Line> PresetBar::savePreset (QuorvelProcessor& processor, 
 
     const auto result = processor.savePreset (name);
     if (result.failed())
-        return status::Line { result.getErrorMessage(), true };
+        return status::errorLine (result);
     return status::Line { prizeSaved + name, false };
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/FileDrop.h"
 #include "editor/look/CabinetStyle.h"
+#include "processor/Parameters.h"
 #include "processor/QuorvelProcessor.h"
 
 #include <cmath>
@@ -12,11 +13,6 @@ namespace
 {
 constexpr int tokenSlotTicks = 9;
 
-float parameterValue (QuorvelProcessor& processor, const char* id)
-{
-    const auto* value = processor.getParameterTree().getRawParameterValue (id);
-    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
-}
 } // namespace
 
 static_assert (switchTextsComplete (QuorvelEditor::switchTable), "a switch row without its segment texts");
@@ -331,7 +327,7 @@ void QuorvelEditor::tick()
     // The root note's source changes by hand (the field, "SAVE META") without a refresh.
     editRow.showRootSource (tickView);
     fadeInDrawer();
-    statusLines.showLines (tickView, (int) parameterValue (processor, ParamIds::voices));
+    statusLines.showLines (tickView, (int) rawValueOf (processor.getParameterTree(), ParamIds::voices));
     waveform.follow (tickView);
 }
 

@@ -24,6 +24,12 @@ struct Line
     bool isError = false;
 };
 
+/** A failure's own text, in the error colour. */
+inline Line errorLine (const juce::Result& failure)
+{
+    return { failure.getErrorMessage(), true };
+}
+
 /** The status line at rest for a sample state. */
 Line forSampleState (SampleState state);
 

@@ -47,6 +47,12 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterDefini
 }
 } // namespace
 
+float rawValueOf (const juce::AudioProcessorValueTreeState& tree, const char* id) noexcept
+{
+    const auto* value = tree.getRawParameterValue (id);
+    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;

@@ -13,6 +13,15 @@ namespace qv
 /** The parameters of parameterTable, in its order (also the order the host lists them). */
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+/** The raw value of a parameter of the tree, 0 for an id it does not hold. Any thread. */
+float rawValueOf (const juce::AudioProcessorValueTreeState& tree, const char* id) noexcept;
+
+/** Whether a switch parameter of the tree is on, read as the settings read it. Any thread. */
+inline bool isSwitchedOn (const juce::AudioProcessorValueTreeState& tree, const char* id) noexcept
+{
+    return settingFromRaw<bool> (rawValueOf (tree, id));
+}
+
 /** Raw values of the parameters: the parameter tree's atomics, one per table row, read lock-free
     on any thread once attached. */
 class RawParameterValues

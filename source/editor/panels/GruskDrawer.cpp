@@ -47,7 +47,7 @@ void GruskDrawer::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (colours::amber));
     const juce::Rectangle<float> outline (2.0f, 2.0f, juce::jmax (0.0f, w - 4.0f), juce::jmax (0.0f, h - 4.0f));
-    if (! outline.reduced (9.0f + 1.5f).contains (g.getClipBounds().toFloat()))
+    if (! clipped::coversRepaint (g, outline, 9.0f + 1.5f))
         g.drawRoundedRectangle (outline, 9.0f, 1.5f);
 
     g.setFont (makeFont (16.0f, true));

@@ -72,8 +72,7 @@ const WaveformView& CrtWaveform::followSample()
 
 bool CrtWaveform::isReversed() const
 {
-    const auto* reverse = processor.getParameterTree().getRawParameterValue (ParamIds::reverseOn);
-    return reverse != nullptr && reverse->load (std::memory_order_relaxed) > 0.5f;
+    return isSwitchedOn (processor.getParameterTree(), ParamIds::reverseOn);
 }
 
 HandlePositions CrtWaveform::locateHandles (const ProcessorSnapshot& now) const

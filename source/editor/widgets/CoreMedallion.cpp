@@ -21,8 +21,7 @@ CoreMedallion::CoreMedallion (QuorvelProcessor& processorToUse) : processor (pro
 
 bool CoreMedallion::readOn() const
 {
-    const auto* value = processor.getParameterTree().getRawParameterValue (ParamIds::lofiOn);
-    return value != nullptr && value->load (std::memory_order_relaxed) > 0.5f;
+    return isSwitchedOn (processor.getParameterTree(), ParamIds::lofiOn);
 }
 
 void CoreMedallion::tick()
