@@ -27,7 +27,7 @@ FiledTake QuorvelProcessor::takePendingMessage()
 void QuorvelProcessor::finaliseTake()
 {
     const juce::ScopedLock lock (stateLock);
-    vault.finaliseTake (makeTokenBaseName());
+    vault.finaliseTake ([this] { return makeTokenBaseName(); });
 }
 
 std::vector<TakeInfo> QuorvelProcessor::getTakes() const

@@ -54,10 +54,11 @@ void Vault::requestStop() noexcept
     recorder.requestStop();
 }
 
-void Vault::finaliseTake (const juce::String& baseName)
+void Vault::finaliseTake (const std::function<juce::String()>& baseName)
 {
     recorder.discardAbortedTake();
-    fileEndedTake (recorder.releaseFinishedTake(), baseName);
+    if (auto take = recorder.releaseFinishedTake(); take.exists())
+        fileEndedTake (std::move (take), baseName());
     publishFiledTakes();
 }
 

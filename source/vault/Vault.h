@@ -43,9 +43,10 @@ public:
     juce::String startTake();
     /** Asks a rolling take to fade out and end. */
     void requestStop() noexcept;
-    /** (The 30 ms timer): throws an aborted take away, files a finished one as baseName and
-        announces the takes filed since the last call. */
-    void finaliseTake (const juce::String& baseName);
+    /** (The 30 ms timer): throws an aborted take away, files a finished one under the name
+        baseName gives (asked only when a take has finished) and announces the takes filed since
+        the last call. */
+    void finaliseTake (const std::function<juce::String()>& baseName);
     /** The take last filed (an empty path when none); emptied. */
     FiledTake takePendingMessage();
 
