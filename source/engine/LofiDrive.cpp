@@ -17,27 +17,28 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-/** e^x for x <= 0 (at least the smallest normal float's log): Cody-Waite reduction by ln 2 and
-    the minimax polynomial on the remainder, about one ulp. */
+/** e^-2a for a >= 0 (no lower than the smallest normal float): Cody-Waite reduction by ln 2 and
+    the minimax polynomial on the remainder, about one ulp. The polynomial is summed in pairs
+    (Estrin's scheme) and -2a is formed beside its quotient by ln 2, which shortens the chain of
+    dependent steps: the drive waits on that chain more than on its arithmetic. */
 template <class D, class V = hn::Vec<D>>
-HWY_INLINE V ExpOfNegative (D d, V x)
+HWY_INLINE V ExpOfMinusTwice (D d, V a)
 {
     const hn::RebindToSigned<D> di;
-    x = hn::Max (x, hn::Set (d, -87.33654f));
-    // Adding 1.5 * 2^23 rounds x / ln 2 to the nearest whole number (ties to even) and leaves it
+    a = hn::Min (a, hn::Set (d, 87.33654f * 0.5f));
+    // Adding 1.5 * 2^23 rounds -2a / ln 2 to the nearest whole number (ties to even) and leaves it
     // in the low bits, from where it goes straight into the exponent of the scale.
     const auto shifter = hn::Set (d, 12582912.0f);
-    const auto shifted = hn::Add (hn::Mul (x, hn::Set (d, 1.44269504088896341f)), shifter);
+    const auto shifted = hn::Add (hn::Mul (a, hn::Set (d, -2.0f * 1.44269504088896341f)), shifter);
     const auto n = hn::Sub (shifted, shifter);
-    auto r = hn::Sub (x, hn::Mul (n, hn::Set (d, 0.693359375f)));
+    auto r = hn::Sub (hn::Mul (a, hn::Set (d, -2.0f)), hn::Mul (n, hn::Set (d, 0.693359375f)));
     r = hn::Sub (r, hn::Mul (n, hn::Set (d, -2.12194440e-4f)));
-    auto y = hn::Set (d, 1.9875691500e-4f);
-    y = hn::Add (hn::Mul (y, r), hn::Set (d, 1.3981999507e-3f));
-    y = hn::Add (hn::Mul (y, r), hn::Set (d, 8.3334519073e-3f));
-    y = hn::Add (hn::Mul (y, r), hn::Set (d, 4.1665795894e-2f));
-    y = hn::Add (hn::Mul (y, r), hn::Set (d, 1.6666665459e-1f));
-    y = hn::Add (hn::Mul (y, r), hn::Set (d, 5.0000001201e-1f));
-    y = hn::Add (hn::Add (hn::Mul (y, hn::Mul (r, r)), r), hn::Set (d, 1.0f));
+    const auto r2 = hn::Mul (r, r);
+    const auto p01 = hn::Add (hn::Mul (hn::Set (d, 1.9875691500e-4f), r), hn::Set (d, 1.3981999507e-3f));
+    const auto p23 = hn::Add (hn::Mul (hn::Set (d, 8.3334519073e-3f), r), hn::Set (d, 4.1665795894e-2f));
+    const auto p45 = hn::Add (hn::Mul (hn::Set (d, 1.6666665459e-1f), r), hn::Set (d, 5.0000001201e-1f));
+    auto y = hn::Add (hn::Mul (hn::Add (hn::Mul (p01, r2), p23), r2), p45);
+    y = hn::Add (hn::Add (hn::Mul (y, r2), r), hn::Set (d, 1.0f));
     const auto biased = hn::Add (hn::BitCast (di, shifted), hn::Set (di, 127 - 0x4B400000));
     return hn::Mul (y, hn::BitCast (d, hn::ShiftLeft<23> (biased)));
 }
@@ -48,10 +49,10 @@ template <class D, class V = hn::Vec<D>>
 HWY_INLINE V Tanh (D d, V x)
 {
     const auto a = hn::Abs (x);
-    const auto e = ExpOfNegative (d, hn::Mul (hn::Set (d, -2.0f), a));
+    const auto e = ExpOfMinusTwice (d, a);
     const auto one = hn::Set (d, 1.0f);
     const auto t = hn::Div (hn::Sub (one, e), hn::Add (one, e));
-    const auto large = hn::IfThenElse (hn::Lt (x, hn::Zero (d)), hn::Neg (t), t);
+    const auto large = hn::CopySignToAbs (t, x);
     const auto small = hn::Lt (a, hn::Set (d, 0.1f));
     // Loud vectors have no lane for the series.
     if (hn::AllFalse (d, small))

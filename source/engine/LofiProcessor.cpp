@@ -3,42 +3,13 @@
 #include "engine/LofiDrive.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace qv
 {
 namespace
 {
-constexpr float oneOverLn256 = 0.18033688f;
-constexpr float ln256 = 5.5451775f;
-constexpr float muLaw = 255.0f;
-
 // Highest cutoff handed to JUCE: it asserts on anything at or above Nyquist.
 constexpr double maxCutoffShareOfRate = 0.45;
-
-float signOf (float v) noexcept
-{
-    return v < 0.0f ? -1.0f : 1.0f;
-}
-
-/** std::round (half away from zero, the sign of zero kept), without a call into the C library. */
-float roundHalfAway (float x) noexcept
-{
-    if (! (std::abs (x) < 2147483648.0f))
-        return x;
-    const auto whole = (float) (int) x;
-    const float rest = x - whole; // exact
-    const float rounded = rest >= 0.5f ? whole + 1.0f : (rest <= -0.5f ? whole - 1.0f : whole);
-    return std::copysign (rounded, x);
-}
-
-/** The companded quantiser's output for the level `index` (a whole number of steps). */
-float decodeLevel (float index, float levelStep) noexcept
-{
-    const float r = index * levelStep;
-    return signOf (r) * (std::exp (std::abs (r) * ln256) - 1.0f) / muLaw;
-}
 
 // JUCE's state-variable filter's default resonance, and its snap to zero.
 const float resonance = static_cast<float> (1.0 / std::sqrt (2.0));
@@ -48,9 +19,6 @@ void snapToZero (float& value) noexcept
     if (! (value < -1.0e-8f || value > 1.0e-8f))
         value = 0.0f;
 }
-
-// Samples a pass keeps in locals at a time.
-constexpr int chunkLength = 64;
 } // namespace
 
 LofiProcessor::LofiProcessor() = default;
@@ -66,11 +34,7 @@ void LofiProcessor::prepare (double newSampleRate, juce::uint32 maximumBlockSize
         filter->s1.assign ((size_t) preparedChannels, 0.0f);
         filter->s2.assign ((size_t) preparedChannels, 0.0f);
     }
-    for (auto& channel : channels)
-    {
-        channel.sampleRate = newSampleRate;
-        channel.holdCounter = 0.0f;
-    }
+    crusher.prepare (newSampleRate);
     sampleRate = newSampleRate;
     reset();
 }
@@ -79,20 +43,19 @@ void LofiProcessor::reset() noexcept
 {
     highPass.reset();
     lowPass.reset();
-    for (auto& channel : channels)
-        channel.holdCounter = 0.0f;
+    crusher.reset();
 }
 
 void LofiProcessor::process (juce::AudioBuffer<float>& buffer, const LofiSettings& settings) noexcept
 {
     // A NaN from a broken host or state must never reach the output.
     const auto s = withFiniteValues (settings);
-    const int characterChannels = juce::jmin (buffer.getNumChannels(), (int) channels.size());
+    const int characterChannels = juce::jmin (buffer.getNumChannels(), 2);
 
     applyDrive (buffer, characterChannels, s.drive);
 
     if (s.on)
-        applyCrusher (buffer, characterChannels, s);
+        crusher.process (buffer.getArrayOfWritePointers(), characterChannels, buffer.getNumSamples(), s);
 
     applyFilters (buffer, s);
 }
@@ -126,105 +89,6 @@ void LofiProcessor::applyDrive (juce::AudioBuffer<float>& buffer, int numChannel
 
     for (int c = 0; c < numChannels; ++c)
         driveSamples (curve, buffer.getWritePointer (c), buffer.getNumSamples());
-}
-
-void LofiProcessor::applyCrusher (juce::AudioBuffer<float>& buffer, int numChannels, const LofiSettings& s) noexcept
-{
-    const int bits = juce::jlimit (2, 16, s.bits);
-    levels = std::ldexp (1.0f, bits - 1);
-    levelStep = 1.0f / levels;
-    hardBits = s.hardBits ? 1 : 0;
-    if (hardBits == 0 && levels <= (float) maxDecodedLevels && decodedLevels != levels)
-        tabulateDecoding();
-
-    const float wet = juce::jlimit (0.0f, 1.0f, s.mix / 100.0f);
-    const bool sampleAndHold = s.rate < 0.999 * sampleRate;
-    for (int c = 0; c < numChannels; ++c)
-    {
-        auto& state = channels[(size_t) c];
-        state.holdPeriod = (float) (state.sampleRate / juce::jmax (s.rate, 10.0f));
-        crushChannel (state, buffer.getWritePointer (c), buffer.getNumSamples(), sampleAndHold, wet);
-    }
-}
-
-void LofiProcessor::crushChannel (ChannelState& state, float* data, int numSamples, bool sampleAndHold, float wet) const noexcept
-{
-    const float dry = 1.0f - wet;
-    // The hold in locals: the block's stores could otherwise alias them. A held value is quantised
-    // once when it is captured, not on every sample it is held.
-    float counter = state.holdCounter, held = state.heldValue;
-    const float period = state.holdPeriod;
-    float heldQuantised = quantise (juce::jlimit (-1.0f, 1.0f, held));
-    float crushed[chunkLength];
-    for (int start = 0; start < numSamples; start += chunkLength)
-    {
-        const int n = juce::jmin (chunkLength, numSamples - start);
-        float* x = data + start;
-        if (sampleAndHold)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                // The fraction carries over, so the average hold length is exactly the period,
-                // across block boundaries too.
-                counter += 1.0f;
-                if (counter >= period)
-                {
-                    held = x[i];
-                    counter -= period;
-                    heldQuantised = quantise (juce::jlimit (-1.0f, 1.0f, held));
-                }
-                crushed[i] = heldQuantised;
-            }
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                crushed[i] = quantise (juce::jlimit (-1.0f, 1.0f, x[i]));
-        }
-        // Written as a crossfade so that full wet gives exactly the crushed value.
-        for (int i = 0; i < n; ++i)
-            x[i] = crushed[i] * wet + x[i] * dry;
-    }
-    state.holdCounter = counter;
-    state.heldValue = held;
-}
-
-float LofiProcessor::quantise (float v) const noexcept
-{
-    if (hardBits == 1)
-        return roundHalfAway (v * levels) * levelStep;
-
-    if (decodedLevels == levels)
-        return quantiseByTable (v);
-    const float companded = signOf (v) * std::log (1.0f + muLaw * std::abs (v)) * oneOverLn256;
-    return decodeLevel (roundHalfAway (companded * levels), levelStep);
-}
-
-float LofiProcessor::quantiseByTable (float v) const noexcept
-{
-    // The sign only negates the companded value and rounding half away from zero is symmetric,
-    // so the magnitude is rounded alone, without branches on the sign or the fraction (both as
-    // random as the signal).
-    const float scaled = std::log (1.0f + muLaw * std::abs (v)) * oneOverLn256 * levels;
-    const int whole = (int) scaled;
-    // Clamped so that not even a NaN sample can read outside the table.
-    const int index = juce::jlimit (0, (int) decodedLevels, whole + (scaled - (float) whole >= 0.5f ? 1 : 0));
-    // Negated, a level decodes to its value negated, exactly; level 0 decodes as +0 either way.
-    const auto negative = (uint32_t) (v < 0.0f && index > 0);
-    uint32_t bits;
-    std::memcpy (&bits, &decoded[(size_t) index], sizeof (bits));
-    bits ^= negative << 31;
-    float q;
-    std::memcpy (&q, &bits, sizeof (q));
-    return q;
-}
-
-void LofiProcessor::tabulateDecoding() noexcept
-{
-    // Once per change of the bit depth: up to 2049 exponentials instead of one per captured sample.
-    for (int m = 0; m <= (int) levels; ++m)
-        decoded[(size_t) m] = decodeLevel ((float) m, levelStep);
-    decodedLevels = levels;
 }
 
 void LofiProcessor::applyFilters (juce::AudioBuffer<float>& buffer, const LofiSettings& s) noexcept

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/EngineSettings.h"
+#include "engine/LofiCrusher.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <array>
 #include <vector>
 
 namespace qv
@@ -33,14 +33,6 @@ public:
     void process (juce::AudioBuffer<float>& buffer, const LofiSettings& settings) noexcept;
 
 private:
-    struct ChannelState
-    {
-        double sampleRate = 44100.0;
-        float holdPeriod = 1.0f;  // output samples per held value
-        float holdCounter = 0.0f; // samples since the last capture, fractional
-        float heldValue = 0.0f;
-    };
-
     /** A 12 dB/octave state-variable filter with juce::dsp::StateVariableTPTFilter's arithmetic
         to the bit (its default resonance of 1/√2, its coefficients and its snap to zero after
         every block), its states open so that the high-pass and low-pass run in one pass. */
@@ -55,24 +47,11 @@ private:
     };
 
     void applyDrive (juce::AudioBuffer<float>& buffer, int numChannels, float drive) noexcept;
-    void applyCrusher (juce::AudioBuffer<float>& buffer, int numChannels, const LofiSettings& settings) noexcept;
-    void crushChannel (ChannelState& state, float* data, int numSamples, bool sampleAndHold, float wet) const noexcept;
-    float quantise (float value) const noexcept;
-    float quantiseByTable (float value) const noexcept;
-    void tabulateDecoding() noexcept;
     void applyFilters (juce::AudioBuffer<float>& buffer, const LofiSettings& settings) noexcept;
     template <bool highPassOn, bool lowPassOn>
     void filterChannels (float* const* data, int numChannels, int numSamples) noexcept;
 
-    int hardBits = 0;       // 1 linear, 0 companded
-    float levels = 2048.0f; // steps per polarity, 2^(bits - 1)
-    float levelStep = 1.0f / 2048.0f;
-    // The companded quantiser's output for each level up to 2048 (12 bits), as it computes it;
-    // decodedLevels says for which number of levels (0: none).
-    static constexpr int maxDecodedLevels = 2048;
-    std::array<float, maxDecodedLevels + 1> decoded {};
-    float decodedLevels = 0.0f;
-    std::array<ChannelState, 2> channels;
+    LofiCrusher crusher;
     StateVariableFilter highPass;
     StateVariableFilter lowPass;
     double sampleRate = 44100.0;

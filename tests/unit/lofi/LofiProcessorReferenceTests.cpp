@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -54,6 +55,18 @@ float scalarDrive (float x, float drive)
     return (y * norm - x) * wet + x;
 }
 
+/** The crusher's bit reduction as it ran before, sample by sample. */
+float scalarQuantise (float v, int bits, bool hardBits)
+{
+    const float levels = std::ldexp (1.0f, juce::jlimit (2, 16, bits) - 1), step = 1.0f / levels;
+    v = juce::jlimit (-1.0f, 1.0f, v);
+    if (hardBits)
+        return std::round (v * levels) * step;
+    const float sign = v < 0.0f ? -1.0f : 1.0f;
+    const float r = std::round (sign * std::log (1.0f + 255.0f * std::abs (v)) * 0.18033688f * levels) * step;
+    return (r < 0.0f ? -1.0f : 1.0f) * (std::exp (std::abs (r) * 5.5451775f) - 1.0f) / 255.0f;
+}
+
 /** The crusher and the two filters as they ran before, the filters through JUCE's own. */
 class ScalarCrusherAndFilters
 {
@@ -92,15 +105,7 @@ private:
 
     void crush (Hold& hold, float* data, int n, const LofiSettings& s)
     {
-        const float levels = std::ldexp (1.0f, juce::jlimit (2, 16, s.bits) - 1), step = 1.0f / levels;
-        const auto quantise = [&] (float v) {
-            v = juce::jlimit (-1.0f, 1.0f, v);
-            if (s.hardBits)
-                return std::round (v * levels) * step;
-            const float sign = v < 0.0f ? -1.0f : 1.0f;
-            const float r = std::round (sign * std::log (1.0f + 255.0f * std::abs (v)) * 0.18033688f * levels) * step;
-            return (r < 0.0f ? -1.0f : 1.0f) * (std::exp (std::abs (r) * 5.5451775f) - 1.0f) / 255.0f;
-        };
+        const auto quantise = [&] (float v) { return scalarQuantise (v, s.bits, s.hardBits); };
         const float wet = juce::jlimit (0.0f, 1.0f, s.mix / 100.0f), dry = 1.0f - wet;
         const bool sampleAndHold = s.rate < 0.999 * sampleRate;
         const auto period = (float) (sampleRate / std::max (s.rate, 10.0f));
@@ -245,6 +250,124 @@ TEST_P (LofiOnTarget, crusherAndFiltersKeepTheirScalarOutputToTheBit)
         }
         for (int ch = 0; ch < c.channels; ++ch)
             EXPECT_EQ (firstDifference (expected, actual, ch), -1) << "channel " << ch;
+    }
+}
+
+TEST_P (LofiOnTarget, theHoldCapturesTheSameSamplesAtEveryRate)
+{
+    // Hold periods from just over one sample to thousands, whole and fractional, at the common
+    // sample rates and a few odd ones, through blocks that cut the holds at every place.
+    const double sampleRates[] = { 44100.0, 48000.0, 96000.0, 22050.0, 37800.0 };
+    const float rates[] = { 10.0f,    11.0f,    333.3f,   1000.0f,  2999.0f,  4000.0f,  6000.0f,
+                            7000.0f,  8000.0f,  11025.0f, 12000.0f, 14700.0f, 16000.0f, 19200.0f,
+                            22050.0f, 24000.0f, 26040.0f, 31999.0f, 33333.0f, 36000.0f, 43999.0f };
+    for (const double rate : sampleRates)
+        for (const float holdRate : rates)
+        {
+            if (! (holdRate < 0.999 * rate))
+                continue;
+            SCOPED_TRACE (testing::Message() << rate << " Hz, holding at " << holdRate << " Hz");
+            LofiSettings s;
+            s.on = true;
+            s.bits = 9;
+            s.rate = holdRate;
+            s.mix = 100.0f;
+            s.highPassHz = 20.0f;
+            s.lowPassHz = 20000.0f;
+            auto input = makeInput (2, 3000, rate);
+            juce::AudioBuffer<float> expected (input), actual (input);
+            ScalarCrusherAndFilters reference (rate, 2);
+            LofiProcessor lofi;
+            lofi.prepare (rate, 4096, 2);
+            for (int start = 0, block = 0; start < input.getNumSamples(); ++block)
+            {
+                const int n = std::min (1 + (block * 97) % 700, input.getNumSamples() - start);
+                juce::AudioBuffer<float> a (expected.getArrayOfWritePointers(), 2, start, n);
+                juce::AudioBuffer<float> b (actual.getArrayOfWritePointers(), 2, start, n);
+                reference.process (a, s);
+                lofi.process (b, s);
+                start += n;
+            }
+            EXPECT_EQ (firstDifference (expected, actual, 0), -1);
+        }
+}
+
+TEST_P (LofiOnTarget, aChannelLeftOutOfABlockKeepsItsOwnHold)
+{
+    // Every third block brings the first channel alone, so the second channel's hold falls
+    // behind and the two channels capture at different samples from then on.
+    LofiSettings s;
+    s.on = true;
+    s.bits = 6;
+    s.rate = 7000.0f;
+    s.mix = 100.0f;
+    s.highPassHz = 20.0f;
+    s.lowPassHz = 20000.0f;
+    auto input = makeInput (2, 6000, 48000.0);
+    juce::AudioBuffer<float> expected (input), actual (input);
+    ScalarCrusherAndFilters reference (48000.0, 2);
+    LofiProcessor lofi;
+    lofi.prepare (48000.0, 4096, 2);
+    for (int start = 0, block = 0; start < input.getNumSamples(); start += 300, ++block)
+    {
+        const int n = std::min (300, input.getNumSamples() - start), channels = block % 3 == 1 ? 1 : 2;
+        juce::AudioBuffer<float> a (expected.getArrayOfWritePointers(), channels, start, n);
+        juce::AudioBuffer<float> b (actual.getArrayOfWritePointers(), channels, start, n);
+        reference.process (a, s);
+        lofi.process (b, s);
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (firstDifference (expected, actual, ch), -1) << "channel " << ch;
+}
+
+TEST_P (LofiOnTarget, companderRoundsEveryValueNearALevelsEdgeAsTheScalarFormula)
+{
+    // Where a value's companded level is half a step from two levels, the vector log and the C
+    // library's can round it apart: every edge of every depth the table covers, a few floats
+    // either side of it, both signs, beside a plain sweep of the whole range.
+    for (const int bits : { 2, 5, 8, 11, 12 })
+    {
+        const double levels = std::ldexp (1.0, bits - 1);
+        std::vector<float> values;
+        for (int m = 0; m < (int) levels; ++m)
+        {
+            const auto edge = (float) ((std::pow (256.0, (m + 0.5) / levels) - 1.0) / 255.0);
+            float below = edge, above = edge;
+            for (int k = 0; k < 6; ++k)
+            {
+                below = std::nextafter (below, 0.0f);
+                above = std::nextafter (above, 2.0f);
+                values.insert (values.end(), { below, above });
+            }
+            values.push_back (edge);
+        }
+        for (int i = 0; i <= 20000; ++i)
+            values.push_back (1.05f * (float) i / 20000.0f);
+        const auto count = (int) values.size();
+        for (int i = 0; i < count; ++i)
+            values.push_back (-values[(size_t) i]);
+
+        juce::AudioBuffer<float> buffer (1, (int) values.size());
+        std::copy (values.begin(), values.end(), buffer.getWritePointer (0));
+        LofiProcessor lofi;
+        lofi.prepare (48000.0, (juce::uint32) buffer.getNumSamples(), 1);
+        LofiSettings s;
+        s.on = true;
+        s.bits = bits;
+        s.rate = 48000.0f; // every sample its own
+        s.mix = 100.0f;
+        s.highPassHz = 20.0f;
+        s.lowPassHz = 20000.0f;
+        lofi.process (buffer, s);
+
+        int wrong = 0;
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            const float expected = scalarQuantise (values[i], bits, false), actual = buffer.getSample (0, (int) i);
+            if (std::memcmp (&expected, &actual, sizeof (float)) != 0 && ++wrong <= 3)
+                ADD_FAILURE() << bits << " bits: " << values[i] << " gives " << actual << ", not " << expected;
+        }
+        EXPECT_EQ (wrong, 0) << bits << " bits";
     }
 }
 
