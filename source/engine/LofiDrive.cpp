@@ -4,6 +4,7 @@
 #include "engine/LofiDrive.h"
 
 #include <algorithm>
+#include <cmath>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/LofiDrive.cpp"
@@ -135,6 +136,31 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace qv
 {
+DriveCurve makeDriveCurve (float d) noexcept
+{
+    DriveCurve curve;
+    curve.k = 7.0f * d + 1.0f;
+    curve.norm = 1.0f / std::tanh (curve.k);
+    curve.wet = std::min (20.0f * d, 1.0f);
+
+    // Asymmetric stage: the positive half is pushed harder than the negative one.
+    curve.asymmetric = d > 0.001f;
+    curve.lift[0] = 1.0f + 0.45f * d * 0.35f;
+    curve.lift[1] = 1.0f + 0.45f * d;
+    for (int side = 0; side < 2; ++side)
+        curve.liftNorm[side] = 1.0f / std::tanh (curve.lift[side]);
+
+    // Extra stage above 45 %: a biased tanh, re-centred and scaled back to unity slope at zero.
+    curve.extra = d > 0.45f;
+    const float e = (d - 0.45f) / 0.55f;
+    curve.g = 2.6f * e + 1.0f;
+    curve.bias = 0.24f * e;
+    curve.t0 = std::tanh (curve.bias * curve.g);
+    curve.extraScale = (1.0f - 0.3f * e) / ((1.0f - curve.t0 * curve.t0) * curve.g);
+    curve.extraAmount = 0.9f * e;
+    return curve;
+}
+
 HWY_EXPORT (DriveSamples);
 
 void driveSamples (const DriveCurve& curve, float* data, int n) noexcept

@@ -15,6 +15,9 @@ struct DriveCurve
     float bias, g, t0, extraScale, extraAmount;
 };
 
+/** The curve for a drive d in (0, 1] (the drive's percentage over 100). Any thread. */
+DriveCurve makeDriveCurve (float d) noexcept;
+
 /** The drive over n samples in place, vector by vector on the best SIMD target of the running CPU. Its
     tanh is tanh's odd Taylor series below 0.1 and (1 − e) / (1 + e), e = exp (−2|x|), above, each
     in float, with an exp of its own of about an ulp that every target computes alike. Audio

@@ -1,7 +1,5 @@
 #include "engine/LofiProcessor.h"
 
-#include "engine/LofiDrive.h"
-
 #include <cmath>
 
 namespace qv
@@ -66,27 +64,12 @@ void LofiProcessor::applyDrive (juce::AudioBuffer<float>& buffer, int numChannel
     if (! (d > 0.0001f))
         return;
 
-    DriveCurve curve;
-    curve.k = 7.0f * d + 1.0f;
-    curve.norm = 1.0f / std::tanh (curve.k);
-    curve.wet = juce::jmin (20.0f * d, 1.0f);
-
-    // Asymmetric stage: the positive half is pushed harder than the negative one.
-    curve.asymmetric = d > 0.001f;
-    curve.lift[0] = 1.0f + 0.45f * d * 0.35f;
-    curve.lift[1] = 1.0f + 0.45f * d;
-    for (int side = 0; side < 2; ++side)
-        curve.liftNorm[side] = 1.0f / std::tanh (curve.lift[side]);
-
-    // Extra stage above 45 %: a biased tanh, re-centred and scaled back to unity slope at zero.
-    curve.extra = d > 0.45f;
-    const float e = (d - 0.45f) / 0.55f;
-    curve.g = 2.6f * e + 1.0f;
-    curve.bias = 0.24f * e;
-    curve.t0 = std::tanh (curve.bias * curve.g);
-    curve.extraScale = (1.0f - 0.3f * e) / ((1.0f - curve.t0 * curve.t0) * curve.g);
-    curve.extraAmount = 0.9f * e;
-
+    // The curve takes four of the C library's tanh: made again only when the drive moves.
+    if (d != curveDrive)
+    {
+        curve = makeDriveCurve (d);
+        curveDrive = d;
+    }
     for (int c = 0; c < numChannels; ++c)
         driveSamples (curve, buffer.getWritePointer (c), buffer.getNumSamples());
 }
@@ -126,14 +109,16 @@ void LofiProcessor::filterChannels (float* const* data, int numChannels, int num
     // Both filters and two channels in one pass over the block, their states in locals: four
     // independent recurrences, so the processor can overlap their dependency chains. Each step
     // is the filter's, term for term.
-    const auto step = [] (const StateVariableFilter& f, float x, float& s1, float& s2, bool highPassOut) {
-        const float yHP = f.h * (x - s1 * (f.g + f.r2) - s2);
+    // The coefficients in locals: the block's stores could otherwise alias them.
+    const auto step = [] (const StateVariableFilter::Coefficients f, float x, float& s1, float& s2, bool highPassOut) {
+        const float yHP = f.h * (x - s1 * f.gPlusR2 - s2);
         const float yBP = yHP * f.g + s1;
         s1 = yHP * f.g + yBP;
         const float yLP = yBP * f.g + s2;
         s2 = yBP * f.g + yLP;
         return highPassOut ? yHP : yLP;
     };
+    const auto hp = highPass.coefficients, lp = lowPass.coefficients;
     for (int first = 0; first < numChannels; first += 2)
     {
         const int count = juce::jmin (2, numChannels - first);
@@ -150,9 +135,9 @@ void LofiProcessor::filterChannels (float* const* data, int numChannels, int num
             {
                 float x = data[first + c][i];
                 if constexpr (highPassOn)
-                    x = step (highPass, x, hp1[c], hp2[c], true);
+                    x = step (hp, x, hp1[c], hp2[c], true);
                 if constexpr (lowPassOn)
-                    x = step (lowPass, x, lp1[c], lp2[c], false);
+                    x = step (lp, x, lp1[c], lp2[c], false);
                 data[first + c][i] = x;
             }
         for (int c = 0; c < count; ++c)
@@ -167,9 +152,14 @@ void LofiProcessor::filterChannels (float* const* data, int numChannels, int num
 
 void LofiProcessor::StateVariableFilter::setCutoff (float cutoffHz, double rate) noexcept
 {
-    g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoffHz / rate));
-    r2 = static_cast<float> (1.0 / resonance);
-    h = static_cast<float> (1.0 / (1.0 + r2 * g + g * g));
+    // Its tan is taken again only when the cutoff or the rate moves.
+    if (cutoffHz == cutoff && rate == rateOfCutoff)
+        return;
+    cutoff = cutoffHz;
+    rateOfCutoff = rate;
+    const auto g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoffHz / rate));
+    const auto r2 = static_cast<float> (1.0 / resonance);
+    coefficients = { g, static_cast<float> (1.0 / (1.0 + r2 * g + g * g)), g + r2 };
 }
 
 void LofiProcessor::StateVariableFilter::reset() noexcept

@@ -2,6 +2,7 @@
 
 #include "engine/EngineSettings.h"
 #include "engine/LofiCrusher.h"
+#include "engine/LofiDrive.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -38,7 +39,13 @@ private:
         every block), its states open so that the high-pass and low-pass run in one pass. */
     struct StateVariableFilter
     {
-        float g = 0.0f, h = 0.0f, r2 = 0.0f;
+        struct Coefficients
+        {
+            float g = 0.0f, h = 0.0f, gPlusR2 = 0.0f;
+        };
+        Coefficients coefficients;
+        float cutoff = -1.0f; // what the coefficients were made for
+        double rateOfCutoff = 0.0;
         std::vector<float> s1 = std::vector<float> (2), s2 = std::vector<float> (2);
 
         void setCutoff (float cutoffHz, double rate) noexcept;
@@ -51,6 +58,8 @@ private:
     template <bool highPassOn, bool lowPassOn>
     void filterChannels (float* const* data, int numChannels, int numSamples) noexcept;
 
+    DriveCurve curve {};
+    float curveDrive = -1.0f; // the drive the curve was made for
     LofiCrusher crusher;
     StateVariableFilter highPass;
     StateVariableFilter lowPass;

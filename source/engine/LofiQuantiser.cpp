@@ -28,7 +28,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 constexpr float tieMarginPerLevel = 1.0f / 262144.0f;
 
 /** log x for x >= 1: x = 2^e · m with m in [√½, √2), and the minimax polynomial of log (1 + f)
-    on f = m - 1, with ln 2 split in two so that e · ln 2 adds without rounding. */
+    on f = m - 1 summed in pairs (Estrin's scheme, a shorter chain of dependent steps), with ln 2
+    split in two so that e · ln 2 adds without rounding. */
 template <class D, class V = hn::Vec<D>>
 HWY_INLINE V LogOfAtLeastOne (D d, V x)
 {
@@ -42,15 +43,14 @@ HWY_INLINE V LogOfAtLeastOne (D d, V x)
     const auto e = hn::ConvertTo (d, exponent);
     const auto f = hn::Sub (m, hn::Set (d, 1.0f));
     const auto z = hn::Mul (f, f);
-    auto y = hn::Set (d, 7.0376836292e-2f);
-    y = hn::Add (hn::Mul (y, f), hn::Set (d, -1.1514610310e-1f));
-    y = hn::Add (hn::Mul (y, f), hn::Set (d, 1.1676998740e-1f));
-    y = hn::Add (hn::Mul (y, f), hn::Set (d, -1.2420140846e-1f));
-    y = hn::Add (hn::Mul (y, f), hn::Set (d, 1.4249322787e-1f));
-    y = hn::Add (hn::Mul (y, f), hn::Set (d, -1.6668057665e-1f));
-    y = hn::Add (hn::Mul (y, f), hn::Set (d, 2.0000714765e-1f));
-    y = hn::Add (hn::Mul (y, f), hn::Set (d, -2.4999993993e-1f));
-    y = hn::Add (hn::Mul (y, f), hn::Set (d, 3.3333331174e-1f));
+    const auto z2 = hn::Mul (z, z);
+    const auto p01 = hn::Add (hn::Mul (hn::Set (d, 7.0376836292e-2f), f), hn::Set (d, -1.1514610310e-1f));
+    const auto p23 = hn::Add (hn::Mul (hn::Set (d, 1.1676998740e-1f), f), hn::Set (d, -1.2420140846e-1f));
+    const auto p45 = hn::Add (hn::Mul (hn::Set (d, 1.4249322787e-1f), f), hn::Set (d, -1.6668057665e-1f));
+    const auto p67 = hn::Add (hn::Mul (hn::Set (d, 2.0000714765e-1f), f), hn::Set (d, -2.4999993993e-1f));
+    const auto p03 = hn::Add (hn::Mul (p01, z), p23);
+    const auto p47 = hn::Add (hn::Mul (p45, z), p67);
+    auto y = hn::Add (hn::Mul (hn::Add (hn::Mul (p03, z2), p47), f), hn::Set (d, 3.3333331174e-1f));
     y = hn::Mul (hn::Mul (y, f), z);
     y = hn::Add (y, hn::Mul (e, hn::Set (d, -2.12194440e-4f)));
     y = hn::Sub (y, hn::Mul (z, hn::Set (d, 0.5f)));
