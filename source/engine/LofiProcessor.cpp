@@ -110,7 +110,7 @@ void LofiProcessor::filterChannels (float* const* data, int numChannels, int num
     // independent recurrences, so the processor can overlap their dependency chains. Each step
     // is the filter's, term for term.
     // The coefficients in locals: the block's stores could otherwise alias them.
-    const auto step = [] (const StateVariableFilter::Coefficients f, float x, float& s1, float& s2, bool highPassOut) {
+    const auto step = [] (const SvfCoefficients f, float x, float& s1, float& s2, bool highPassOut) {
         const float yHP = f.h * (x - s1 * f.gPlusR2 - s2);
         const float yBP = yHP * f.g + s1;
         s1 = yHP * f.g + yBP;
@@ -122,6 +122,12 @@ void LofiProcessor::filterChannels (float* const* data, int numChannels, int num
     for (int first = 0; first < numChannels; first += 2)
     {
         const int count = juce::jmin (2, numChannels - first);
+        if constexpr (highPassOn && lowPassOn)
+            if (count == 2
+                && filterPairHighThenLow (hp, lp, { highPass.s1.data() + first, highPass.s2.data() + first },
+                                          { lowPass.s1.data() + first, lowPass.s2.data() + first }, data[first],
+                                          data[first + 1], numSamples))
+                continue;
         float hp1[2], hp2[2], lp1[2], lp2[2];
         for (int c = 0; c < count; ++c)
         {

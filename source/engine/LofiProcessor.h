@@ -3,6 +3,7 @@
 #include "engine/EngineSettings.h"
 #include "engine/LofiCrusher.h"
 #include "engine/LofiDrive.h"
+#include "engine/LofiFilterPair.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -39,11 +40,7 @@ private:
         every block), its states open so that the high-pass and low-pass run in one pass. */
     struct StateVariableFilter
     {
-        struct Coefficients
-        {
-            float g = 0.0f, h = 0.0f, gPlusR2 = 0.0f;
-        };
-        Coefficients coefficients;
+        SvfCoefficients coefficients;
         float cutoff = -1.0f; // what the coefficients were made for
         double rateOfCutoff = 0.0;
         std::vector<float> s1 = std::vector<float> (2), s2 = std::vector<float> (2);
