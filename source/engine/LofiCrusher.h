@@ -25,6 +25,7 @@ public:
 private:
     static constexpr int maxChannels = 2;
     static constexpr int chunkLength = 256; // samples a pass keeps on the stack at a time
+    static_assert (chunkLength <= 256, "a capture's position in a chunk fits a byte");
 
     /** A channel's sample-and-hold. */
     struct Hold

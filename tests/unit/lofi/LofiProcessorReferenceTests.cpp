@@ -169,6 +169,19 @@ int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
     return -1;
 }
 
+/** The crusher alone at full mix: no drive, both filters off. */
+LofiSettings crusherAlone (int bits, float rate)
+{
+    LofiSettings s;
+    s.on = true;
+    s.bits = bits;
+    s.rate = rate;
+    s.mix = 100.0f;
+    s.highPassHz = 20.0f;
+    s.lowPassHz = 20000.0f;
+    return s;
+}
+
 class LofiOnTarget : public ::testing::TestWithParam<int64_t>
 {
 protected:
@@ -267,13 +280,7 @@ TEST_P (LofiOnTarget, theHoldCapturesTheSameSamplesAtEveryRate)
             if (! (holdRate < 0.999 * rate))
                 continue;
             SCOPED_TRACE (testing::Message() << rate << " Hz, holding at " << holdRate << " Hz");
-            LofiSettings s;
-            s.on = true;
-            s.bits = 9;
-            s.rate = holdRate;
-            s.mix = 100.0f;
-            s.highPassHz = 20.0f;
-            s.lowPassHz = 20000.0f;
+            const auto s = crusherAlone (9, holdRate);
             auto input = makeInput (2, 3000, rate);
             juce::AudioBuffer<float> expected (input), actual (input);
             ScalarCrusherAndFilters reference (rate, 2);
@@ -296,13 +303,7 @@ TEST_P (LofiOnTarget, aChannelLeftOutOfABlockKeepsItsOwnHold)
 {
     // Every third block brings the first channel alone, so the second channel's hold falls
     // behind and the two channels capture at different samples from then on.
-    LofiSettings s;
-    s.on = true;
-    s.bits = 6;
-    s.rate = 7000.0f;
-    s.mix = 100.0f;
-    s.highPassHz = 20.0f;
-    s.lowPassHz = 20000.0f;
+    const auto s = crusherAlone (6, 7000.0f);
     auto input = makeInput (2, 6000, 48000.0);
     juce::AudioBuffer<float> expected (input), actual (input);
     ScalarCrusherAndFilters reference (48000.0, 2);
@@ -351,14 +352,7 @@ TEST_P (LofiOnTarget, companderRoundsEveryValueNearALevelsEdgeAsTheScalarFormula
         std::copy (values.begin(), values.end(), buffer.getWritePointer (0));
         LofiProcessor lofi;
         lofi.prepare (48000.0, (juce::uint32) buffer.getNumSamples(), 1);
-        LofiSettings s;
-        s.on = true;
-        s.bits = bits;
-        s.rate = 48000.0f; // every sample its own
-        s.mix = 100.0f;
-        s.highPassHz = 20.0f;
-        s.lowPassHz = 20000.0f;
-        lofi.process (buffer, s);
+        lofi.process (buffer, crusherAlone (bits, 48000.0f)); // no hold: every sample its own
 
         int wrong = 0;
         for (size_t i = 0; i < values.size(); ++i)
