@@ -106,10 +106,10 @@ void LofiProcessor::applyFilters (juce::AudioBuffer<float>& buffer, const LofiSe
 template <bool highPassOn, bool lowPassOn>
 void LofiProcessor::filterChannels (float* const* data, int numChannels, int numSamples) noexcept
 {
-    // Both filters and two channels in one pass over the block, their states in locals: four
-    // independent recurrences, so the processor can overlap their dependency chains. Each step
-    // is the filter's, term for term.
-    // The coefficients in locals: the block's stores could otherwise alias them.
+    // Both filters and two channels in one pass over the block, their states and coefficients in
+    // locals (the block's stores could otherwise alias them): four independent recurrences, so
+    // the processor can overlap their dependency chains. Each step is the filter's, term for
+    // term; with both filters on, a pair of channels takes the same steps in vector lanes.
     const auto step = [] (const SvfCoefficients f, float x, float& s1, float& s2, bool highPassOut) {
         const float yHP = f.h * (x - s1 * f.gPlusR2 - s2);
         const float yBP = yHP * f.g + s1;
