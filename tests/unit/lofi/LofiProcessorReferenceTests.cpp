@@ -235,6 +235,7 @@ TEST_P (LofiOnTarget, crusherAndFiltersKeepTheirScalarOutputToTheBit)
         { 96000.0, 1, 512, false, false, 26040.0f, 2000.0f, 150.0f }, // filters only, LP below its floor
         { 8000.0, 3, 1, true, false, 9000.0f, 2000.0f, 20000.0f },    // a third channel, HP clamped
         { 48000.0, 2, 100, true, true, 44000.0f, 20.0f, 400.0f },     // high-pass off, low-pass on
+        { 96000.0, 2, 1, true, false, 30000.0f, 300.0f, 5000.0f },    // both filters, a sample a block
     };
     for (const auto& c : cases)
     {
