@@ -160,17 +160,19 @@ bool LofiCrusher::Schedule::planOnGrid (float counter, float period, int numSamp
     // While the counter stays below 2^e, with the counter and the period whole multiples of
     // 2^(e - 24), every float step of planSampleBySample is exact: the counter is then
     // counter + i - captures · period, and the captures follow from it by whole-number
-    // arithmetic on that grid, without a branch per sample.
-    if (! (counter >= 0.0f && counter < period && period > 1.0f))
+    // arithmetic on that grid, without a branch per sample. A period below 2^23 samples (any
+    // real one) keeps a sample at a whole number of grid steps.
+    if (! (counter >= 0.0f && counter < period && period > 1.0f && period < 8388608.0f))
         return false;
     int e = 0;
     std::frexp ((double) period + 1.0, &e); // period + 1 < 2^e
-    const double toGrid = std::ldexp (1.0, 24 - e);
+    const int shift = 24 - e;
+    const auto one = int64_t { 1 } << shift; // one sample on the grid
+    const double toGrid = (double) one;
     const double c = (double) counter * toGrid, p = (double) period * toGrid;
     if (c != std::floor (c) || p != std::floor (p))
         return false;
-    const auto start = (int64_t) c, step = (int64_t) p, one = (int64_t) toGrid;
-    const int shift = 24 - e;
+    const auto start = (int64_t) c, step = (int64_t) p;
     // Capture j (from 1) falls on the first sample i (from 1) with start + i · one >= j · step.
     const auto last = (int) ((start + numSamples * one) / step);
     for (int j = 1; j <= last; ++j)
@@ -200,8 +202,8 @@ void LofiCrusher::Quantiser::setDepth (int bits, bool linear) noexcept
 {
     levels = std::ldexp (1.0f, juce::jlimit (2, 16, bits) - 1);
     levelStep = 1.0f / levels;
-    hardBits = linear ? 1 : 0;
-    if (hardBits == 0 && levels <= (float) maxTabulatedLevels && tabulatedLevels != levels)
+    isLinear = linear;
+    if (! isLinear && levels <= (float) maxTabulatedLevels && tabulatedLevels != levels)
     {
         // Once per change of the bit depth: up to 2049 exponentials instead of one per capture.
         for (int m = 0; m <= (int) levels; ++m)
@@ -212,7 +214,7 @@ void LofiCrusher::Quantiser::setDepth (int bits, bool linear) noexcept
 
 float LofiCrusher::Quantiser::quantise (float v) const noexcept
 {
-    if (hardBits == 1)
+    if (isLinear)
         return roundHalfAway (v * levels) * levelStep;
     if (isTabulated())
         return quantiseCompanded ({ levels, decoded.data() }, v);

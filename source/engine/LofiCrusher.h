@@ -56,7 +56,7 @@ private:
     /** The bit reduction at the block's depth. */
     struct Quantiser
     {
-        int hardBits = 0;       // 1 linear, 0 companded
+        bool isLinear = false;  // else companded
         float levels = 2048.0f; // steps per polarity, 2^(bits - 1)
         float levelStep = 1.0f / 2048.0f;
         // The companded output of each level up to 2048 (12 bits), as the quantiser computes it;
@@ -66,7 +66,7 @@ private:
         float tabulatedLevels = 0.0f;
 
         void setDepth (int bits, bool linear) noexcept;
-        bool isTabulated() const noexcept { return hardBits == 0 && tabulatedLevels == levels; }
+        bool isTabulated() const noexcept { return ! isLinear && tabulatedLevels == levels; }
         float quantise (float value) const noexcept;
         void quantiseInPlace (float* values, int n) const noexcept;
     };
