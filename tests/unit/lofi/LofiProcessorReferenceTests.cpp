@@ -5,11 +5,13 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace
@@ -169,6 +171,32 @@ int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
     return -1;
 }
 
+/** The scalar reference and the stage through the same blocks of the input, block k being
+    lengthOf (k) samples of the first channelsOf (k) channels: the first sample at which each
+    channel's two outputs differ, -1 where they never do. */
+std::vector<int> firstDifferencesThroughBlocks (const juce::AudioBuffer<float>& input, double rate,
+                                                const LofiSettings& s, const std::function<int (int)>& lengthOf,
+                                                const std::function<int (int)>& channelsOf)
+{
+    juce::AudioBuffer<float> expected (input), actual (input);
+    ScalarCrusherAndFilters reference (rate, input.getNumChannels());
+    LofiProcessor lofi;
+    lofi.prepare (rate, 4096, input.getNumChannels());
+    for (int start = 0, block = 0; start < input.getNumSamples(); ++block)
+    {
+        const int n = std::min (lengthOf (block), input.getNumSamples() - start), channels = channelsOf (block);
+        juce::AudioBuffer<float> a (expected.getArrayOfWritePointers(), channels, start, n);
+        juce::AudioBuffer<float> b (actual.getArrayOfWritePointers(), channels, start, n);
+        reference.process (a, s);
+        lofi.process (b, s);
+        start += n;
+    }
+    std::vector<int> firsts;
+    for (int ch = 0; ch < input.getNumChannels(); ++ch)
+        firsts.push_back (firstDifference (expected, actual, ch));
+    return firsts;
+}
+
 /** The crusher alone at full mix: no drive, both filters off. */
 LofiSettings crusherAlone (int bits, float rate)
 {
@@ -249,21 +277,10 @@ TEST_P (LofiOnTarget, crusherAndFiltersKeepTheirScalarOutputToTheBit)
         s.highPassHz = c.highPassHz;
         s.lowPassHz = c.lowPassHz;
 
-        auto input = makeInput (c.channels, 9000, c.rate);
-        juce::AudioBuffer<float> expected (input), actual (input);
-        ScalarCrusherAndFilters reference (c.rate, c.channels);
-        LofiProcessor lofi;
-        lofi.prepare (c.rate, 4096, c.channels);
-        for (int start = 0; start < input.getNumSamples(); start += c.blockSize)
-        {
-            const int n = std::min (c.blockSize, input.getNumSamples() - start);
-            juce::AudioBuffer<float> a (expected.getArrayOfWritePointers(), c.channels, start, n);
-            juce::AudioBuffer<float> b (actual.getArrayOfWritePointers(), c.channels, start, n);
-            reference.process (a, s);
-            lofi.process (b, s);
-        }
-        for (int ch = 0; ch < c.channels; ++ch)
-            EXPECT_EQ (firstDifference (expected, actual, ch), -1) << "channel " << ch;
+        const auto firsts = firstDifferencesThroughBlocks (
+            makeInput (c.channels, 9000, c.rate), c.rate, s, [&c] (int) { return c.blockSize; },
+            [&c] (int) { return c.channels; });
+        EXPECT_THAT (firsts, testing::Each (-1));
     }
 }
 
@@ -281,22 +298,10 @@ TEST_P (LofiOnTarget, theHoldCapturesTheSameSamplesAtEveryRate)
             if (! (holdRate < 0.999 * rate))
                 continue;
             SCOPED_TRACE (testing::Message() << rate << " Hz, holding at " << holdRate << " Hz");
-            const auto s = crusherAlone (9, holdRate);
-            auto input = makeInput (2, 3000, rate);
-            juce::AudioBuffer<float> expected (input), actual (input);
-            ScalarCrusherAndFilters reference (rate, 2);
-            LofiProcessor lofi;
-            lofi.prepare (rate, 4096, 2);
-            for (int start = 0, block = 0; start < input.getNumSamples(); ++block)
-            {
-                const int n = std::min (1 + (block * 97) % 700, input.getNumSamples() - start);
-                juce::AudioBuffer<float> a (expected.getArrayOfWritePointers(), 2, start, n);
-                juce::AudioBuffer<float> b (actual.getArrayOfWritePointers(), 2, start, n);
-                reference.process (a, s);
-                lofi.process (b, s);
-                start += n;
-            }
-            EXPECT_EQ (firstDifference (expected, actual, 0), -1);
+            const auto firsts = firstDifferencesThroughBlocks (
+                makeInput (2, 3000, rate), rate, crusherAlone (9, holdRate),
+                [] (int block) { return 1 + (block * 97) % 700; }, [] (int) { return 2; });
+            EXPECT_THAT (firsts, testing::Each (-1));
         }
 }
 
@@ -304,22 +309,10 @@ TEST_P (LofiOnTarget, aChannelLeftOutOfABlockKeepsItsOwnHold)
 {
     // Every third block brings the first channel alone, so the second channel's hold falls
     // behind and the two channels capture at different samples from then on.
-    const auto s = crusherAlone (6, 7000.0f);
-    auto input = makeInput (2, 6000, 48000.0);
-    juce::AudioBuffer<float> expected (input), actual (input);
-    ScalarCrusherAndFilters reference (48000.0, 2);
-    LofiProcessor lofi;
-    lofi.prepare (48000.0, 4096, 2);
-    for (int start = 0, block = 0; start < input.getNumSamples(); start += 300, ++block)
-    {
-        const int n = std::min (300, input.getNumSamples() - start), channels = block % 3 == 1 ? 1 : 2;
-        juce::AudioBuffer<float> a (expected.getArrayOfWritePointers(), channels, start, n);
-        juce::AudioBuffer<float> b (actual.getArrayOfWritePointers(), channels, start, n);
-        reference.process (a, s);
-        lofi.process (b, s);
-    }
-    for (int ch = 0; ch < 2; ++ch)
-        EXPECT_EQ (firstDifference (expected, actual, ch), -1) << "channel " << ch;
+    const auto firsts = firstDifferencesThroughBlocks (
+        makeInput (2, 6000, 48000.0), 48000.0, crusherAlone (6, 7000.0f), [] (int) { return 300; },
+        [] (int block) { return block % 3 == 1 ? 1 : 2; });
+    EXPECT_THAT (firsts, testing::Each (-1));
 }
 
 TEST_P (LofiOnTarget, companderRoundsEveryValueNearALevelsEdgeAsTheScalarFormula)
