@@ -103,6 +103,8 @@ private:
     friend struct ProcessorInternals; // the tests' view of the members below
 
     // Under stateLock
+    /** A sample is loaded (not missing), with its decoded audio. */
+    bool isLoaded() const noexcept { return state == SampleState::loaded && loaded != nullptr; }
     PlaybackEdits currentPlaybackEdits() const;
     void publishPlayback (PlaybackBuild build);
     void unload();

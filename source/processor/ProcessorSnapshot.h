@@ -2,8 +2,8 @@
 
 #include "engine/RootNote.h"
 #include "engine/SampleData.h"
-#include "vault/VaultRecorder.h"
 #include "engine/SampleEdits.h"
+#include "vault/VaultRecorder.h"
 
 #include <cstdint>
 #include <memory>

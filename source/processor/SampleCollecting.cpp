@@ -49,6 +49,7 @@ juce::File CurrentSample::getCollectDirectory()
 
 SampleMetadata CurrentSample::buildMetadata()
 {
+    const juce::ScopedLock sl (lock);
     auto record = library.load (path).value_or (SampleMetadata {});
     record.rootNote = engine.rootNote.load();
     writeEditsToMetadata (edits, edits.loopOn ? getLoopRegion() : LoopRegion {}, record);

@@ -11,7 +11,7 @@ void CurrentSample::rebuildPlaybackSample()
 {
     const juce::ScopedLock sl (lock);
 
-    if (state != SampleState::loaded || loaded == nullptr)
+    if (! isLoaded())
         return;
 
     // Out of memory, the previous playback sample simply stays in place.
@@ -43,7 +43,7 @@ juce::Result CurrentSample::setSustainLoop (bool on)
 {
     const juce::ScopedLock sl (lock);
 
-    if (state != SampleState::loaded || loaded == nullptr)
+    if (! isLoaded())
         return juce::Result::fail ("No sample loaded.");
 
     edits.loopOn = on;
@@ -59,7 +59,7 @@ void CurrentSample::setLoopPoints (double a, double b)
 {
     const juce::ScopedLock sl (lock);
 
-    if (state != SampleState::loaded || loaded == nullptr || ! std::isfinite (a) || ! std::isfinite (b))
+    if (! isLoaded() || ! std::isfinite (a) || ! std::isfinite (b))
         return;
 
     // Points beyond the sample act as its edges; clamping first keeps the int conversion defined.
