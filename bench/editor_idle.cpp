@@ -66,6 +66,8 @@ private:
     juce::Component& owner;
 };
 
+// The benchmark is also built over older commits' editors (scripts/bench-editor-idle.sh), which
+// lack the tests' support headers: it keeps its few helpers of its own.
 template <typename T>
 std::vector<T*> findAll (juce::Component& root)
 {
