@@ -3,6 +3,8 @@
 // juce::dsp::StateVariableTPTFilter itself), the drive within 1e-6 (-120 dB) on every SIMD target.
 #include "engine/LofiProcessor.h"
 
+#include "CrusherSettings.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <gmock/gmock.h>
@@ -18,6 +20,7 @@ namespace
 {
 using qv::LofiProcessor;
 using qv::LofiSettings;
+using qv::test::crusherOnly;
 
 /** tanh as the drive took it sample by sample: the odd Taylor series below 0.1, else
     (1 - e) / (1 + e) with e = exp (-2|x|) from the C library. */
@@ -197,19 +200,6 @@ std::vector<int> firstDifferencesThroughBlocks (const juce::AudioBuffer<float>& 
     return firsts;
 }
 
-/** The crusher alone at full mix: no drive, both filters off. */
-LofiSettings crusherAlone (int bits, float rate)
-{
-    LofiSettings s;
-    s.on = true;
-    s.bits = bits;
-    s.rate = rate;
-    s.mix = 100.0f;
-    s.highPassHz = 20.0f;
-    s.lowPassHz = 20000.0f;
-    return s;
-}
-
 class LofiOnTarget : public ::testing::TestWithParam<int64_t>
 {
 protected:
@@ -299,7 +289,7 @@ TEST_P (LofiOnTarget, theHoldCapturesTheSameSamplesAtEveryRate)
                 continue;
             SCOPED_TRACE (testing::Message() << rate << " Hz, holding at " << holdRate << " Hz");
             const auto firsts = firstDifferencesThroughBlocks (
-                makeInput (2, 3000, rate), rate, crusherAlone (9, holdRate),
+                makeInput (2, 3000, rate), rate, crusherOnly (9, false, holdRate),
                 [] (int block) { return 1 + (block * 97) % 700; }, [] (int) { return 2; });
             EXPECT_THAT (firsts, testing::Each (-1));
         }
@@ -310,7 +300,7 @@ TEST_P (LofiOnTarget, aChannelLeftOutOfABlockKeepsItsOwnHold)
     // Every third block brings the first channel alone, so the second channel's hold falls
     // behind and the two channels capture at different samples from then on.
     const auto firsts = firstDifferencesThroughBlocks (
-        makeInput (2, 6000, 48000.0), 48000.0, crusherAlone (6, 7000.0f), [] (int) { return 300; },
+        makeInput (2, 6000, 48000.0), 48000.0, crusherOnly (6, false, 7000.0f), [] (int) { return 300; },
         [] (int block) { return block % 3 == 1 ? 1 : 2; });
     EXPECT_THAT (firsts, testing::Each (-1));
 }
@@ -346,7 +336,7 @@ TEST_P (LofiOnTarget, companderRoundsEveryValueNearALevelsEdgeAsTheScalarFormula
         std::copy (values.begin(), values.end(), buffer.getWritePointer (0));
         LofiProcessor lofi;
         lofi.prepare (48000.0, (juce::uint32) buffer.getNumSamples(), 1);
-        lofi.process (buffer, crusherAlone (bits, 48000.0f)); // no hold: every sample its own
+        lofi.process (buffer, crusherOnly (bits, false)); // no hold: every sample its own
 
         int wrong = 0;
         for (size_t i = 0; i < values.size(); ++i)

@@ -1,6 +1,7 @@
 #include "engine/LofiProcessor.h"
 
 #include "AudioMeasure.h"
+#include "CrusherSettings.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ namespace
 {
 using qv::LofiProcessor;
 using qv::LofiSettings;
+using qv::test::crusherOnly;
 using qv::test::makeSine;
 
 juce::AudioBuffer<float> makeNoise (int channels, int frames, float amplitude = 1.0f, juce::int64 seed = 1234)
@@ -58,16 +60,6 @@ bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<fl
         if (! bitIdentical (a, b, c))
             return false;
     return true;
-}
-
-LofiSettings crusherOnly (int bits, bool hard)
-{
-    LofiSettings s;
-    s.on = true;
-    s.bits = bits;
-    s.hardBits = hard;
-    s.rate = 48000.0f; // no sample-and-hold at 48 kHz
-    return s;
 }
 
 // Independent double-precision forms of the formulas.
